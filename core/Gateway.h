@@ -1,0 +1,140 @@
+#pragma once
+
+// Client of the SMS gateway: one operation per kind of request, and the message basket that
+// one send request carries. Both gateway kinds ("Brenvik", hosted; "Ambrel", on-premises)
+// speak this one protocol.
+//
+// Every request operation posts its XML text (no declaration, no line breaks, values put in
+// as they are, without escaping) to the gateway URL and returns the reply text unread:
+//   "-1"   the exchange failed (made here, never by the gateway);
+//   "-2"   sendsms with an empty basket (nothing was sent);
+//   else   the gateway's reply, whatever the HTTP status.
+// None of them throws. The plain functions below read the reply forms.
+//
+// Typical send:
+//   Gateway gw;
+//   gw.reserveBasket(n);
+//   for (...) gw.addtosmsbasket(NormalizeGsmText(text), number);   // may throw OrvekError
+//   const QString reply = gw.sendsms(GatewayUserName(), gPassword, originator, sdate);
+//   const GatewaySendReply r = ParseSendReply(reply);
+//
+// The URL is read from gGatewayUrl at every request unless setUrl() gave the object one of
+// its own (the settings window tests a typed account that way). Single-threaded: an object
+// and its basket belong to one thread; requests block that thread.
+
+#include "core/RecordSet.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+class Gateway {
+public:
+    static constexpr int kMessageSize = 160; // longest MSG the basket takes
+    static constexpr int kNumberSize = 20;   // longest GSM the basket takes
+
+    Gateway();
+
+    // Action 4: credit and originator names (see ParseGetInfoReply).
+    QString GetInfo(const QString &UserName, const QString &Password);
+    // Empties the basket; never fails.
+    void clearsmsbasket();
+    // Appends one row (MSG = MsgBody, GSM = GSMNo), stored as given. A text over 160
+    // characters or a number over 20 throws OrvekError; the rows stored before stay.
+    void addtosmsbasket(const QString &MsgBody, const QString &GSMNo);
+    // Action 1: sends the whole basket in one request. "-2" at once for an empty basket.
+    // When the gateway answered (whatever it said) the basket is emptied; after "-1" the
+    // rows stay for a later sendsms. SDate: "" = at once, else ddMMyyyyHHmm.
+    QString sendsms(const QString &UserName, const QString &Password, const QString &Originator,
+                    const QString &SDate);
+    // Action 11: state of each number of one sending (see ParseStatusReply).
+    QString getmsgstatus(const QString &UserName, const QString &Password, const QString &MSGID);
+    // Action 9: the undelivered numbers of one sending.
+    QString getmsgstatusundelivered(const QString &UserName, const QString &Password,
+                                    const QString &MSGID);
+    // Action 17: states of all sendings between two days (yyyy-MM-dd). Also answers the
+    // codes "100", "17", "18", "19".
+    QString getmsgstatustodate(const QString &UserName, const QString &Password,
+                               const QString &FDate, const QString &LDate);
+    // A fixed text of four lines joined by CR LF.
+    QString about() const;
+    // Action 12: the gateway's time; used as a test of the account.
+    QString GetSystemTime(const QString &UserName, const QString &Password);
+
+    // Posts a request text built elsewhere (the report envelope of further Actions, see
+    // GatewayReportRequest) the same way: reply text, or "-1".
+    QString postRequest(const QString &request) const;
+
+    // URL of this object: its own after setUrl(), else gGatewayUrl at the time of the call.
+    void setUrl(const QString &url) { m_url = url; }
+    void useProgramUrl() { m_url.reset(); }
+    QString url() const;
+
+    const RecordSet &SmsBasket() const { return m_basket; }
+    int basketCount() const { return m_basket.rowCount(); }
+    // Room for `rows` rows, so that a long list fills the basket without reallocations.
+    void reserveBasket(int rows) { m_basket.reserve(rows); }
+
+private:
+    void CreateBasketFields();
+    bool exchange(const QString &request, QString &reply) const;
+
+    RecordSet m_basket;
+    std::optional<QString> m_url;
+};
+
+// --- Request texts --------------------------------------------------------------------
+
+// "<name>value</name>", the value as it is.
+QString GatewayElement(const QString &name, const QString &value);
+// The report envelope: "<MainReportRoot><UserName>user</UserName><PassWord>password
+// </PassWord><Action>action</Action>" + elements + "</MainReportRoot>". `elements` is the
+// action's own elements, already joined (GatewayElement).
+QString GatewayReportRequest(const QString &user, const QString &password, const QString &action,
+                             const QString &elements = QString());
+
+// --- Account and reply codes ----------------------------------------------------------
+
+// The login name callers pass as UserName: for kind "Brenvik" user + "-" + client code,
+// for any other kind ("Ambrel") the user name alone.
+QString GatewayUserName(const QString &kind, const QString &user, const QString &ckey);
+// The same from gGatewayKind, gUserName and gCkey.
+QString GatewayUserName();
+
+// "-2,-1,01,02,03,04,05,06,07,08,09,10,11,12,13"
+QString GatewayErrorCodeList();
+// True when the reply occurs anywhere inside GatewayErrorCodeList(): the codes, but also
+// the empty reply and fragments such as "1" or "3,0".
+bool IsGatewayErrorCode(const QString &reply);
+
+// --- Reply forms ----------------------------------------------------------------------
+
+// GetInfo: the credit is the text before the first line feed (the whole reply when it holds
+// none); every further line ended by a line feed is one originator; text after the last
+// line feed is ignored. A CR before a line feed is dropped, blank lines name no originator.
+struct GatewayInfo {
+    QString credit;
+    QStringList originators;
+};
+GatewayInfo ParseGetInfoReply(const QString &reply);
+
+// sendsms: accepted when the reply begins with "ID"; the message id is the reply from its
+// fourth character on, blanks (and line ends) around it removed.
+struct GatewaySendReply {
+    bool accepted = false;
+    QString messageId;
+};
+GatewaySendReply ParseSendReply(const QString &reply);
+
+// getmsgstatus / getmsgstatustodate: lines separated by line feeds, the piece after the
+// last line feed ignored, a CR before a line feed dropped. Each line ends with the
+// ten-digit number, one separator and a one-character state: the state is the last
+// character, the number the ten characters before the last two. Lines too short to hold
+// them (blank lines, codes, stray text) give no row.
+struct GatewayStatusLine {
+    QString number;
+    QChar state;
+};
+QVector<GatewayStatusLine> ParseStatusReply(const QString &reply);

@@ -1,0 +1,173 @@
+#include "core/Cp1254.h"
+#include "core/HttpPoster.h"
+#include "tests/support/FakeHttpServer.h"
+
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(FakeReply)
+
+namespace {
+// A self-signed certificate for 127.0.0.1 that no trust store holds (test data only).
+const char kTestKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgZTJjNthqrIVSPwPD
+8J7m+PXDYAz8Nz+9Cpnz1jorSImhRANCAAQbLWdDW47e8LKr5YQmhOdi0FsdaSc+
+AY/47wqgSw2+jp/zi5ScqfO0V5siqwO9FfJUlSKYWTd1AV5k+vS2vxVt
+-----END PRIVATE KEY-----
+)";
+const char kTestCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBkDCCATagAwIBAgIUJ6LVKd09j++N22zJ/RjWfzM9ObwwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxMDA5MDAzNVoYDzIxMjYxMTE2
+MDkwMDM1WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAQbLWdDW47e8LKr5YQmhOdi0FsdaSc+AY/47wqgSw2+jp/zi5ScqfO0
+V5siqwO9FfJUlSKYWTd1AV5k+vS2vxVto2QwYjAdBgNVHQ4EFgQULZTvVx4QjEeo
+4te2edG1DQ+k6l8wHwYDVR0jBBgwFoAULZTvVx4QjEeo4te2edG1DQ+k6l8wDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
+IDpZo2BS6LbIi0O99AaBzyH9wkE97VPF5eFfxAUma8dmAiEAkElcFiXFEtBD+Pt3
+slZplpctDbDjei8psFMGLm9T6xk=
+-----END CERTIFICATE-----
+)";
+
+void dropProxySettings()
+{
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+}
+} // namespace
+
+class TestHttpPoster : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { dropProxySettings(); }
+    void cleanup() { HttpPoster::resetTimeouts(); }
+
+    void postsUtf8XmlBody();
+    void replyWhateverStatus_data();
+    void replyWhateverStatus();
+    void transportFailures_data();
+    void transportFailures();
+    void connectionsClosedByServerStillAnswer();
+    void untrustedCertificateRefused();
+};
+
+void TestHttpPoster::postsUtf8XmlBody()
+{
+    FakeHttpServer server([](const FakeRequest &) { return FakeReply::text(QStringLiteral("tamam")); });
+    QVERIFY(server.isListening());
+    const QString body = QStringLiteral("<A>Şeker & <ğüİı></A>");
+    QCOMPARE(HttpPoster::post(server.url(QStringLiteral("/sms/com.strova")), body), QStringLiteral("tamam"));
+
+    const QVector<FakeRequest> requests = server.requests();
+    QCOMPARE(requests.size(), 1);
+    const FakeRequest &r = requests.first();
+    QCOMPARE(r.method, QByteArray("POST"));
+    QCOMPARE(r.path, QByteArray("/sms/com.strova"));
+    QCOMPARE(r.header("Content-Type"), QByteArray("text/xml; charset=utf-8"));
+    QCOMPARE(r.body, body.toUtf8());
+    QVERIFY(r.header("Expect").isEmpty());
+    QVERIFY(r.header("Authorization").isEmpty());
+}
+
+void TestHttpPoster::replyWhateverStatus_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("expected");
+
+    const QString page = QStringLiteral("<HTML><BODY>Proxy hatası</BODY></HTML>");
+    QString big(10 * 1024 * 1024, QLatin1Char('x'));
+    big[0] = QLatin1Char('\n');
+    QTest::newRow("text") << FakeReply::text(QStringLiteral("1500\nORVEK\n")) << QStringLiteral("1500\nORVEK\n");
+    QTest::newRow("empty body") << FakeReply::text(QString()) << QString();
+    QTest::newRow("HTTP 500 with body") << FakeReply::httpError(500, QStringLiteral("Sunucu hatası")) << QStringLiteral("Sunucu hatası");
+    QTest::newRow("HTML page with 404") << FakeReply::html(page, 404) << page;
+    QTest::newRow("HTML page with 200") << FakeReply::html(page) << page;
+    QTest::newRow("10 MB body") << FakeReply::text(big) << big;
+    QTest::newRow("windows-1254 body") << FakeReply::bytes(ToCp1254(QStringLiteral("Çağrı İşleri")), "text/plain; charset=windows-1254")
+                                       << QStringLiteral("Çağrı İşleri");
+    QTest::newRow("UTF-8 mark dropped") << FakeReply::bytes("\xEF\xBB\xBF" "ok 08", "text/plain") << QStringLiteral("ok 08");
+    QTest::newRow("binary bytes") << FakeReply::bytes(QByteArray("ID\0\xff\xfe\n", 6), "application/octet-stream")
+                                  << QString::fromUtf8(QByteArray("ID\0\xff\xfe\n", 6));
+}
+
+void TestHttpPoster::replyWhateverStatus()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, expected);
+    FakeHttpServer server([reply](const FakeRequest &) { return reply; });
+    QCOMPARE(HttpPoster::post(server.url(QStringLiteral("/")), QStringLiteral("<x/>")), expected);
+}
+
+void TestHttpPoster::transportFailures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("expectedRequests");
+    QTest::newRow("refused port") << "refused" << 0;
+    QTest::newRow("answer later than the time limit") << "slow" << 1;
+    QTest::newRow("connection closed without answer") << "closed" << 1;
+    QTest::newRow("empty URL") << "empty" << 0;
+    QTest::newRow("malformed URL") << "malformed" << 0;
+    QTest::newRow("scheme other than http") << "file" << 0;
+}
+
+void TestHttpPoster::transportFailures()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, expectedRequests);
+    FakeHttpServer server([kind](const FakeRequest &) {
+        if (kind == QLatin1String("slow")) return FakeReply::delayed(3000, QStringLiteral("geç"));
+        if (kind == QLatin1String("closed")) return FakeReply::closed();
+        return FakeReply::text(QStringLiteral("ok"));
+    });
+    HttpPoster::setTimeouts(2000, 300);
+    QString url = server.url(QStringLiteral("/sms/com.strova"));
+    if (kind == QLatin1String("refused")) url = FakeHttpServer::refusedUrl(QStringLiteral("/sms/com.strova"));
+    if (kind == QLatin1String("empty")) url.clear();
+    if (kind == QLatin1String("malformed")) url = QStringLiteral("http://");
+    if (kind == QLatin1String("file")) url = QStringLiteral("file:///etc/hostname");
+
+    QCOMPARE(HttpPoster::post(url, QStringLiteral("<x/>")), QStringLiteral("-1"));
+    QString reply = QStringLiteral("untouched");
+    QVERIFY(!HttpPoster::tryPost(url, QStringLiteral("<x/>"), reply));
+    QCOMPARE(reply, QStringLiteral("untouched"));
+    // Two calls, each sent once at most: nothing is sent again on failure.
+    QCOMPARE(server.requestCount(), 2 * expectedRequests);
+}
+
+void TestHttpPoster::connectionsClosedByServerStillAnswer()
+{
+    FakeHttpServer server([](const FakeRequest &r) { return FakeReply::text(r.text().toUpper()); });
+    server.setKeepAlive(false);
+    for (const QString &text : {QStringLiteral("bir"), QStringLiteral("iki"), QStringLiteral("üç")})
+        QCOMPARE(HttpPoster::post(server.url(QStringLiteral("/")), text), text.toUpper());
+    QCOMPARE(server.requestCount(), 3);
+}
+
+void TestHttpPoster::untrustedCertificateRefused()
+{
+    if (!QSslSocket::supportsSsl()) QSKIP("no TLS backend");
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(QByteArray(kTestCertificate)));
+    tls.setPrivateKey(QSslKey(QByteArray(kTestKey), QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    FakeHttpServer server([](const FakeRequest &) { return FakeReply::text(QStringLiteral("ok")); }, 0, tls);
+    QVERIFY(server.url().startsWith(QLatin1String("https://")));
+
+    QCOMPARE(HttpPoster::post(server.url(QStringLiteral("/")), QStringLiteral("<x/>")), QStringLiteral("-1"));
+    QCOMPARE(server.requestCount(), 0);
+
+    // The server itself works for a client that does not check the certificate.
+    QSslSocket client;
+    client.setPeerVerifyMode(QSslSocket::VerifyNone);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
+    QVERIFY(client.waitForEncrypted(5000));
+    client.write("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\nConnection: close\r\n\r\n<x/>");
+    QByteArray answer;
+    while (client.waitForReadyRead(5000)) answer += client.readAll();
+    QVERIFY(answer.endsWith("\r\n\r\nok"));
+    QCOMPARE(server.requestCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestHttpPoster)
+#include "tst_httpposter.moc"
