@@ -26,9 +26,13 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_road --benchmark_filter=/100000 --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
+//
+// Under `perf record`, BM_RoadFloor and BM_Road record their timed regions alone (see
+// bench/ProfiledRegion.h).
 
 #include "bench/BenchMemory.h"
 #include "bench/BenchSupport.h"
+#include "bench/ProfiledRegion.h"
 #include "bench/RawPost.h"
 #include "bench/RecipientScene.h"
 #include "core/AppState.h"
@@ -393,6 +397,7 @@ void BM_RoadFloor(benchmark::State &state)
     for (auto _ : state) {
         ColdMemory();
         const qint64 start = steadyNs();
+        const ProfiledRegion profiled;
         Gateway gw;
         gw.reserveBasket(int(numbers.size()));
         for (qsizetype i = 0; i < numbers.size(); ++i) gw.addtosmsbasket(texts[i], numbers[i]);
@@ -448,15 +453,21 @@ void BM_Road(benchmark::State &state)
         gw0.fake.clearRequests();
         // The time ends in the box that follows the accepted reply and the log row.
         qint64 accepted = 0;
+        ProfiledRegion profiled(ProfiledRegion::Later);
         Prompt::setHandler([&](const QString &text, PromptIcon, const QString &, PromptButtons buttons) {
-            if (!accepted && (text == SentText() || text == SentWithOverLimitText())) accepted = steadyNs();
+            if (!accepted && (text == SentText() || text == SentWithOverLimitText())) {
+                accepted = steadyNs();
+                profiled.end();
+            }
             return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
         });
         QPushButton *next = Control<QPushButton>(windows.window, "Command4");
         ColdMemory();
         const qint64 start = steadyNs();
+        profiled.begin();
         next->click();
         if (frmSonEkran *screen = WorkForms::find<frmSonEkran>()) Control<QPushButton>(screen, "cmdGonder")->click();
+        profiled.end();
         Prompt::setHandler(nullptr);
         if (!accepted) {
             state.SkipWithError("the send was not accepted");
