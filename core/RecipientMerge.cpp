@@ -292,10 +292,39 @@ RecordSet MakeOverLimitList(const RecordSet &recipients)
     return list;
 }
 
+void DetachOverLimitList(const RecordSet &recipients) { gOverLimitRecipients.ownTextsOf(recipients); }
+
+namespace {
+// Appends the recipient rows `sourceRows` to the over-limit list and returns how many went in.
+// They go in one piece; should that fail, row by row, and a row that fails is left out.
+int AppendOverLimitRows(RecordSet &overLimit, const RecordSet &recipients, const std::vector<int> &sourceRows)
+{
+    try {
+        return overLimit.appendRowsOf(recipients, sourceRows);
+    } catch (const std::exception &) {}
+    int added = 0;
+    for (const int r : sourceRows) {
+        try {
+            added += overLimit.appendRowsOf(recipients, {r});
+        } catch (const std::exception &) {}
+    }
+    return added;
+}
+} // namespace
+
 RecipientMergeResult RunRecipientMerge(const RecordSet &recipients, const MergeText &text, RecordSet &overLimit,
                                        const RecipientMergeHooks &hooks)
 {
     RecipientMergeResult result;
+    // The rows over the limit are noted as the loop meets them and copied into `overLimit`
+    // when the run ends, however it ends: column by column that is several times quicker than
+    // a row at a time, and the list comes out the same.
+    std::vector<int> overLimitRows;
+    const auto end = [&](MergeEnd how) {
+        result.end = how;
+        result.overLimit = AppendOverLimitRows(overLimit, recipients, overLimitRows);
+        return result;
+    };
     // Until the first row has yielded, a failure ends the run; afterwards it skips its step.
     bool ignoreErrors = false;
     const bool withDuplicateTest = bool(hooks.duplicateTest);
@@ -321,10 +350,7 @@ RecipientMergeResult RunRecipientMerge(const RecordSet &recipients, const MergeT
     QString merged;
     merged.reserve(kMergeTextLimit);
     for (; row < recipients.rowCount(); ++row) {
-        if (gCancelRequested) {
-            result.end = MergeEnd::Cancelled;
-            return result;
-        }
+        if (gCancelRequested) return end(MergeEnd::Cancelled);
         qsizetype mergedLength = 0;
         bool usable = false;
         bool duplicateTestOn = false;
@@ -343,24 +369,17 @@ RecipientMergeResult RunRecipientMerge(const RecordSet &recipients, const MergeT
             if (usable) mergedLength = text.applyWithin(values, kMergeTextLimit, merged);
         } catch (const std::exception &e) {
             if (!ignoreErrors) {
-                result.end = MergeEnd::Failed;
                 result.error = QString::fromStdString(e.what());
-                return result;
+                return end(MergeEnd::Failed);
             }
             usable = false;
         }
 
         if (usable) {
             ignoreErrors = true;
-            if (hooks.yield && hooks.yield()) {
-                result.end = MergeEnd::Stopped;
-                return result;
-            }
+            if (hooks.yield && hooks.yield()) return end(MergeEnd::Stopped);
             if (mergedLength > kMergeTextLimit) {
-                try {
-                    overLimit.addRow(recipients.row(row));
-                    ++result.overLimit;
-                } catch (const std::exception &) {}
+                overLimitRows.push_back(recipients.sourceRow(row));
             } else {
                 ++result.taken;
                 try {
@@ -371,5 +390,5 @@ RecipientMergeResult RunRecipientMerge(const RecordSet &recipients, const MergeT
         }
         ++gProgressDone;
     }
-    return result;
+    return end(MergeEnd::Finished);
 }

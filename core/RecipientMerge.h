@@ -97,6 +97,11 @@ private:
 // the same order.
 RecordSet MakeOverLimitList(const RecordSet &recipients);
 
+// The over-limit list shares the text blocks of the recipient rows it holds (see
+// RecordSet::appendRowsOf). A recipient set that goes away or is loaded anew calls this first,
+// so that gOverLimitRecipients then keeps only the characters of its own rows.
+void DetachOverLimitList(const RecordSet &recipients);
+
 // What one run of the merge talks to.
 struct RecipientMergeHooks {
     // Whether the duplicate test is on; read for every row with a usable number. Empty: the
@@ -132,7 +137,8 @@ struct RecipientMergeResult {
 //    rows whose number is already used;
 //  - every other row yields once, then goes to the send list when its merged text has at most
 //    160 characters (every character counts: a CR LF line break is two), else into
-//    `overLimit`, whole (its number is not marked as used then);
+//    `overLimit`, whole (its number is not marked as used then); the rows for `overLimit`
+//    are copied into it, in their order, when the run ends, whichever way it ends;
 //  - gProgressDone counts every visited row.
 // `overLimit` is rebuilt at the start with MakeOverLimitList. The columns CepTelBKod and
 // CepTel are found by name. A failure before the first row has yielded ends the run as Failed;

@@ -512,40 +512,155 @@ bool RecordSet::sameCells(const RecordSet &other) const
 
 void RecordSet::copyRowOf(const RecordSet &source, size_t row)
 {
+    for (size_t i = 0; i < m_columns.size(); ++i) copyCellOf(source, i, row);
+    ++m_rowCount;
+}
+
+void RecordSet::copyCellOf(const RecordSet &source, size_t column, size_t row)
+{
     // The source's cells met these very limits when they went in, so they are not checked
     // again; each is copied as it is held, without a QVariant. A text from a block is copied
     // into this set's blocks (sharing the block would keep all of it alive with this row).
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        const Column &from = source.m_columns[i];
-        Column &to = m_columns[i];
-        if (from.kind == Kind::Generic || to.kind != from.kind) {
-            pushCell(int(i), source.cell(from, row));
-            continue;
-        }
-        const Tag tag = from.uniform ? from.uniformTag : Tag(from.tags[row]);
-        if (tag != TagValue) {
-            pushTag(to, tag);
-            continue;
-        }
-        spreadOut(to);
-        switch (to.kind) {
-        case Kind::Text: {
-            const TextRef &r = from.texts[row];
-            to.texts.push_back(r.block == kHeld ? holdText(source.m_held[r.offset]) : storeText(source.blockText(r)));
-            break;
-        }
-        case Kind::Date:
-            to.days.push_back(from.days[row]);
-            break;
-        case Kind::Double:
-            to.numbers.push_back(from.numbers[row]);
-            break;
-        case Kind::Generic:
-            break;
-        }
-        to.tags.push_back(TagValue);
+    const Column &from = source.m_columns[column];
+    Column &to = m_columns[column];
+    if (from.kind == Kind::Generic || to.kind != from.kind) {
+        pushCell(int(column), source.cell(from, row));
+        return;
     }
-    ++m_rowCount;
+    const Tag tag = from.uniform ? from.uniformTag : Tag(from.tags[row]);
+    if (tag != TagValue) {
+        pushTag(to, tag);
+        return;
+    }
+    spreadOut(to);
+    switch (to.kind) {
+    case Kind::Text: {
+        const TextRef &r = from.texts[row];
+        to.texts.push_back(r.block == kHeld ? holdText(source.m_held[r.offset]) : storeText(source.blockText(r)));
+        break;
+    }
+    case Kind::Date:
+        to.days.push_back(from.days[row]);
+        break;
+    case Kind::Double:
+        to.numbers.push_back(from.numbers[row]);
+        break;
+    case Kind::Generic:
+        break;
+    }
+    to.tags.push_back(TagValue);
+}
+
+int RecordSet::appendRowsOf(const RecordSet &source, const std::vector<int> &sourceRows)
+{
+    if (&source == this || !sameCells(source)) {
+        int added = 0;
+        for (const int r : sourceRows) {
+            try {
+                addRow(RecordRow(&source, r));
+                ++added;
+            } catch (const std::exception &) {}
+        }
+        return added;
+    }
+    if (sourceRows.empty()) return 0;
+    const int first = m_rowCount;
+    const size_t blocksBefore = m_blocks.size();
+    const bool sealedBefore = m_blockSealed;
+    // Where each block of the source that this set has taken on stands in m_blocks.
+    std::vector<quint32> sharedAt(source.m_blocks.size(), kHeld);
+    try {
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            const Column &from = source.m_columns[i];
+            Column &to = m_columns[i];
+            if (from.kind != Kind::Text || to.kind != Kind::Text) {
+                for (const int r : sourceRows) copyCellOf(source, i, size_t(r));
+                continue;
+            }
+            for (const int r : sourceRows) {
+                const Tag tag = from.uniform ? from.uniformTag : Tag(from.tags[size_t(r)]);
+                if (tag != TagValue) {
+                    pushTag(to, tag);
+                    continue;
+                }
+                spreadOut(to);
+                const TextRef &t = from.texts[size_t(r)];
+                if (t.block == kHeld) {
+                    to.texts.push_back(holdText(source.m_held[t.offset]));
+                } else {
+                    quint32 &at = sharedAt[t.block];
+                    if (at == kHeld) {
+                        at = quint32(m_blocks.size());
+                        m_blocks.push_back(source.m_blocks[t.block]);
+                        // New texts of this set go to blocks of its own.
+                        m_blockSealed = true;
+                    }
+                    to.texts.push_back(TextRef{at, t.offset, t.length});
+                }
+                to.tags.push_back(TagValue);
+            }
+        }
+    } catch (...) {
+        popCells(first);
+        m_blocks.resize(blocksBefore);
+        m_blockSealed = sealedBefore;
+        throw;
+    }
+    m_rowCount += int(sourceRows.size());
+    if (m_filtered)
+        for (int r = first; r < m_rowCount; ++r)
+            if (m_predicate(RecordRow(this, r))) m_visible.push_back(r);
+    return int(sourceRows.size());
+}
+
+void RecordSet::ownTextsOf(const RecordSet &other)
+{
+    if (&other == this || m_blocks.empty() || other.m_blocks.empty()) return;
+    std::vector<const QChar *> theirs;
+    theirs.reserve(other.m_blocks.size());
+    for (const QString &b : other.m_blocks) theirs.push_back(b.constData());
+    std::sort(theirs.begin(), theirs.end());
+    std::vector<bool> shared(m_blocks.size());
+    bool any = false;
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        shared[b] = std::binary_search(theirs.begin(), theirs.end(), m_blocks[b].constData());
+        any = any || shared[b];
+    }
+    if (!any) return;
+
+    // The blocks of this set's own keep their characters and move up; the texts in the shared
+    // ones are written anew after them. The columns are rewritten aside and put in place at
+    // the end, so a failure leaves the set as it was.
+    std::vector<QString> blocks;
+    std::vector<quint32> movedTo(m_blocks.size(), kHeld);
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        if (shared[b]) continue;
+        movedTo[b] = quint32(blocks.size());
+        blocks.push_back(m_blocks[b]);
+    }
+    RecordSet written; // the texts written anew, in its blocks
+    std::vector<std::vector<TextRef>> texts(m_columns.size());
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column &c = m_columns[i];
+        if (c.kind != Kind::Text || c.uniform) continue;
+        texts[i] = c.texts;
+        for (size_t row = 0; row < c.texts.size(); ++row) {
+            TextRef &r = texts[i][row];
+            if (c.tags[row] != TagValue || r.block == kHeld) continue;
+            if (!shared[r.block]) {
+                r.block = movedTo[r.block];
+                continue;
+            }
+            r = written.storeText(blockText(r));
+            r.block += quint32(blocks.size());
+        }
+    }
+    for (QString &b : written.m_blocks) blocks.push_back(std::move(b));
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].kind == Kind::Text && !m_columns[i].uniform) m_columns[i].texts.swap(texts[i]);
+    m_blocks.swap(blocks);
+    // The last block is no longer the one m_blockUsed tells of.
+    m_blockSealed = true;
 }
 
 void RecordSet::insertRows(int sourcePos, QVector<RecordRow> rows)

@@ -130,6 +130,17 @@ public:
     // Adds a row; a text longer than its field's size is refused with OrvekError and nothing
     // is added. Missing trailing values are Null.
     void addRow(RecordRow values);
+    // Appends the rows `sourceRows` of `source` (unfiltered row numbers, in this order) as
+    // addRow(source.row(...)) of each would, and returns how many went in (a row addRow refuses
+    // is left out). Where the cells fit as they are held (the same types and limits), the rows
+    // go in column by column and their texts are not copied: this set shares the source's
+    // text blocks, which then live as long as either set keeps them (see ownTextsOf); a
+    // failure then adds none of the rows.
+    int appendRowsOf(const RecordSet &source, const std::vector<int> &sourceRows);
+    // Copies the texts this set shares with the text blocks of `other` into blocks of its own,
+    // so that it keeps none of other's blocks alive: for a set that took rows of `other` with
+    // appendRowsOf, before `other` goes away.
+    void ownTextsOf(const RecordSet &other);
     // Inserts rows before the row at sourcePos of the unfiltered rows (totalRowCount() appends),
     // with the checks of addRow; a filter keeps the rows it lets through.
     void insertRows(int sourcePos, QVector<RecordRow> rows);
@@ -230,6 +241,7 @@ private:
     // Whether rows of `other` fit here cell for cell (the same types and limits, in order).
     bool sameCells(const RecordSet &other) const;
     void copyRowOf(const RecordSet &source, size_t row);
+    void copyCellOf(const RecordSet &source, size_t column, size_t row);
     void swap(RecordSet &other) noexcept;
 
     QVector<RecordField> m_fields;

@@ -1,6 +1,7 @@
 #include "messaging/ErpDataControl.h"
 
 #include "core/ErpQueries.h"
+#include "core/RecipientMerge.h"
 
 ErpDataControl::ErpDataControl(const QString &name, const QString &kind, QObject *parent)
     : QObject(parent), m_kind(kind)
@@ -10,9 +11,12 @@ ErpDataControl::ErpDataControl(const QString &name, const QString &kind, QObject
     m_model->setRecordSet(&m_set);
 }
 
+ErpDataControl::~ErpDataControl() { DetachOverLimitList(m_set); }
+
 void ErpDataControl::Refresh()
 {
     RecordSet rows = LoadErpRecordSet(m_kind);
+    DetachOverLimitList(m_set);
     m_set = std::move(rows);
     m_open = true;
     m_model->reset();

@@ -13,6 +13,7 @@ class ErpDataControl : public QObject {
     Q_OBJECT
 public:
     ErpDataControl(const QString &name, const QString &kind, QObject *parent = nullptr);
+    ~ErpDataControl() override;
 
     // The message kind whose query the control runs ("ChkMesaj", ...).
     QString kind() const { return m_kind; }

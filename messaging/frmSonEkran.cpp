@@ -30,6 +30,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace {
 const QString kVazgec = QStringLiteral("Vazgeç");
@@ -375,8 +376,9 @@ AcceptedSend AcceptedSendOf(const QString &messageId, const RecordSet &list, con
 AcceptedSendResult CompleteSend(const AcceptedSend &send, Gateway &gateway)
 {
     // The numbers left out are written to their file even when the operator leaves the screen
-    // meanwhile: from a copy, which a merge started from another window cannot replace.
-    const RecordSet overLimit = gOverLimitRecipients;
+    // meanwhile: from a list of the send's own, which a merge started from another window
+    // cannot replace. The send takes it over: nothing reads it after an accepted send.
+    const RecordSet overLimit = std::move(gOverLimitRecipients);
     const AcceptedSendResult result =
         frmSonEkran::CompleteAcceptedSend(send, overLimit, [] { return Lifecycle::ended(); });
     gateway.clearsmsbasket();

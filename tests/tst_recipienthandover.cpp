@@ -135,6 +135,7 @@ private slots:
     void handOverPerWindow();
     void staleCancelIsCleared();
     void everyTextOverLimit();
+    void overLimitListOutlivesItsRecipients();
     void cancelDuringLoop_data();
     void cancelDuringLoop();
     void cancelAtLaterYield_data();
@@ -372,6 +373,48 @@ void TestRecipientHandOver::everyTextOverLimit()
     QCOMPARE(screen->SendList().rowCount(), 5); // Aynur's number is Ayşe's
     QCOMPARE(screen->SendList().value(0, 1).toString().size(), 160);
     QCOMPARE(gOverLimitRecipients.rowCount(), 0);
+}
+
+// The over-limit list shares the characters of the recipient rows it holds while their window
+// keeps them; a reload of the rows or the window's end leaves it with characters of its own.
+void TestRecipientHandOver::overLimitListOutlivesItsRecipients()
+{
+    HandOverFixture fx;
+    RecipientWindow *w = fx.open("ChkMesaj", "frmChkMesaj");
+    QVERIFY(w);
+    const auto contents = [] {
+        QStringList cells;
+        for (int r = 0; r < gOverLimitRecipients.rowCount(); ++r)
+            for (int c = 0; c < gOverLimitRecipients.fieldCount(); ++c)
+                cells << gOverLimitRecipients.value(r, c).toString();
+        return cells;
+    };
+    const auto overLimitRun = [&] {
+        Control<QPlainTextEdit>(w, "txtMesaj")->setPlainText(QString(154, 'x') + "\n[##HesapKodu##]");
+        QTest::mouseClick(Control<QPushButton>(w, "Command4"), Qt::LeftButton);
+        return gOverLimitRecipients.rowCount() == 6 && w->isVisible();
+    };
+    const int kod = w->recordSet().fieldIndex("HesapKodu");
+    const auto characters = [kod] { return gOverLimitRecipients.text(0, kod).constData(); };
+
+    QVERIFY(overLimitRun());
+    const QStringList expected = contents();
+    QCOMPARE(characters(), w->recordSet().text(0, kod).constData());
+    const QChar *shared = characters();
+    auto *rows = w->findChild<ErpDataControl *>();
+    QVERIFY(rows);
+    rows->Requery();
+    QCOMPARE(contents(), expected);
+    QVERIFY(characters() != shared);
+
+    QVERIFY(overLimitRun());
+    QCOMPARE(characters(), w->recordSet().text(0, kod).constData());
+    shared = characters();
+    WorkForms::unload(w);
+    MainWindowFixture::flushDeletes();
+    QVERIFY(!WorkForms::isLoaded<frmChkMesaj>());
+    QCOMPARE(contents(), expected);
+    QVERIFY(characters() != shared);
 }
 
 void TestRecipientHandOver::cancelDuringLoop_data()

@@ -36,6 +36,7 @@ private slots:
     void rowsAreViewsUntilCopiedOrChanged();
     void insertRemoveAndFilterKeepRowsInLine();
     void loadingCellByCell();
+    void rowsAppendedFromAnotherSet();
     void moveLeavesAnEmptySet();
 };
 
@@ -353,6 +354,101 @@ void TestRecordSet::moveLeavesAnEmptySet()
     a = std::move(b);
     QCOMPARE(a.value(0, 0).toString(), QStringLiteral("x"));
     QCOMPARE(b.totalRowCount(), 0); // NOLINT(bugprone-use-after-move)
+}
+
+// Rows of one set appended to another in one piece (the over-limit list of a merge): the same
+// values addRow gives row by row, the texts shared with the source until ownTextsOf.
+void TestRecordSet::rowsAppendedFromAnotherSet()
+{
+    const QVector<RecordField> fields = {{"Kod", QMetaType::QString, 8},
+                                         {"Unvan", QMetaType::QString, 0},
+                                         {"Tarih", QMetaType::QDate, 0},
+                                         {"Tutar", QMetaType::Double, 0},
+                                         {"Adet", QMetaType::LongLong, 0},
+                                         {"Bos", QMetaType::QString, 0}};
+    std::optional<RecordSet> source(std::in_place, fields);
+    for (int i = 0; i < 3000; ++i) {
+        source->appendText(0, QString::number(i));
+        if (i % 7 == 0)
+            source->appendNull(1);
+        else if (i % 11 == 0)
+            source->appendHeldText(1, QStringLiteral("Şahin'in Dükkânı %1").arg(i));
+        else
+            source->appendText(1, QStringLiteral("Çağlar Gıda Ltd. Şti. %1").arg(i));
+        source->appendValue(2, QDate(2024, 2, 29).addDays(i));
+        if (i % 5 == 0)
+            source->appendNull(3);
+        else
+            source->appendValue(3, i / 4.0);
+        source->appendValue(4, qlonglong(i) * 1000000007LL);
+        source->appendNull(5);
+        source->endRow();
+    }
+    // The rows go in the order given, repeats included, whatever filter the source has.
+    source->setFilter([](const RecordRow &r) { return r.at(0).toString().endsWith(QLatin1Char('3')); });
+    const std::vector<int> rows = {2999, 0, 7, 11, 1500, 7, 2024};
+
+    // Texts loaded cell by cell go to the set's own blocks (addRow keeps its QStrings as they are).
+    const auto load = [](RecordSet &set, const QString &kod, const QString &unvan) {
+        set.appendText(0, kod);
+        set.appendText(1, unvan);
+        for (int c = 2; c < set.fieldCount(); ++c) set.appendNull(c);
+        set.endRow();
+    };
+    RecordSet expected(fields);
+    expected.addRow({QStringLiteral("önce"), QVariant(), 1.5});
+    for (const int r : rows) {
+        RecordRow copy(source->fieldCount());
+        for (int c = 0; c < source->fieldCount(); ++c) copy[c] = source->sourceValue(r, c);
+        expected.addRow(copy);
+    }
+    load(expected, QStringLiteral("sonra"), QStringLiteral("ardından eklenen"));
+    RecordSet appended(fields);
+    appended.addRow({QStringLiteral("önce"), QVariant(), 1.5});
+    appended.setFilter([](const RecordRow &r) { return r.at(0).toString() != QLatin1String("7"); });
+    QCOMPARE(appended.appendRowsOf(*source, rows), int(rows.size()));
+    QCOMPARE(appended.totalRowCount(), 1 + int(rows.size()));
+    QCOMPARE(appended.rowCount(), 1 + int(rows.size()) - 2); // the filter holds for the new rows
+    appended.clearFilter();
+    // A text added afterwards goes to a block of the set's own, after the source's.
+    load(appended, QStringLiteral("sonra"), QStringLiteral("ardından eklenen"));
+    const auto check = [&] {
+        if (appended.rowCount() != expected.rowCount()) return QStringLiteral("%1 rows").arg(appended.rowCount());
+        for (int r = 0; r < expected.rowCount(); ++r)
+            for (int c = 0; c < expected.fieldCount(); ++c)
+                if (!same(appended.value(r, c), expected.value(r, c)))
+                    return QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(appended.value(r, c).toString());
+        return QString();
+    };
+    QCOMPARE(check(), QString());
+
+    // The texts are the source's own characters until ownTextsOf copies them.
+    const auto sourceCharacters = [&] { return source->sourceValue(2999, 1).toString().constData(); };
+    QCOMPARE(appended.text(1, 1).constData(), sourceCharacters());
+    appended.ownTextsOf(*source);
+    QVERIFY(appended.text(1, 1).constData() != sourceCharacters());
+    QCOMPARE(check(), QString());
+    appended.ownTextsOf(*source); // nothing shared any more: no change
+    load(appended, QStringLiteral("en son"), QStringLiteral("yeni blok"));
+    load(expected, QStringLiteral("en son"), QStringLiteral("yeni blok"));
+    QCOMPARE(check(), QString());
+
+    // Rows that still share the source's blocks outlive it.
+    RecordSet sharing(fields);
+    QCOMPARE(sharing.appendRowsOf(*source, {1, 2}), 2);
+    source.reset();
+    QCOMPARE(check(), QString());
+    QCOMPARE(sharing.text(0, 1), QStringLiteral("Çağlar Gıda Ltd. Şti. 1"));
+    QCOMPARE(sharing.text(1, 1), QStringLiteral("Çağlar Gıda Ltd. Şti. 2"));
+
+    // A set of other limits takes the rows one by one, with its checks: a longer code is left out.
+    RecordSet narrow({{"Kod", QMetaType::QString, 3}, {"Unvan", QMetaType::QString, 0}});
+    RecordSet wide({{"Kod", QMetaType::QString, 0}, {"Unvan", QMetaType::QString, 0}});
+    wide.addRow({QStringLiteral("123"), QStringLiteral("bir")});
+    wide.addRow({QStringLiteral("1234"), QStringLiteral("iki")});
+    wide.addRow({QStringLiteral("9"), QStringLiteral("üç")});
+    QCOMPARE(narrow.appendRowsOf(wide, {0, 1, 2}), 2);
+    QCOMPARE(narrow.text(1, 1), QStringLiteral("üç"));
 }
 
 QTEST_GUILESS_MAIN(TestRecordSet)
