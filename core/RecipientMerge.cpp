@@ -76,36 +76,43 @@ QString MergeText::apply(const RecordRow &row) const
     return out;
 }
 
-qsizetype MergeText::applyWithin(const RecordRow &row, qsizetype limit, QString &out) const
+namespace {
+// The cells of a row, read where a set holds them (RecordRow reads its own values as well).
+struct SetCells {
+    const RecordSet &set;
+    int row;
+    bool textView(int column, QStringView &text) const { return set.sourceTextView(row, column, text); }
+    QVariant at(int column) const { return set.sourceValue(row, column); }
+};
+} // namespace
+
+template <class Cells, class Target>
+qsizetype MergeText::merge(const Cells &cells, qsizetype limit, const Target &target) const
 {
-    if (m_fields.isEmpty()) {
-        if (m_text.size() <= limit) out = m_text;
-        return m_text.size();
-    }
     // The values' texts first, so the result is written once, at its length.
     const qsizetype count = m_fields.size();
-    QVarLengthArray<QStringView, 8> values(count, QStringView());
-    QVarLengthArray<QString, 8> written; // texts of values that are no QString
-    written.reserve(count);              // no reallocation: the views stay valid
+    QVarLengthArray<QStringView, 8> values(count);
+    std::vector<QString> written; // texts of values that are no QString
     qsizetype length = m_literalLength;
     for (qsizetype i = 0; i < count; ++i) {
         // A text cell is read in place; any other value is written out and kept here, so
         // every view points at characters that outlive the loop.
-        if (!row.textView(m_fields[i], values[i])) {
-            const QVariant v = row.at(m_fields[i]);
+        if (!cells.textView(m_fields[i], values[i])) {
+            values[i] = QStringView();
+            const QVariant v = cells.at(m_fields[i]);
             if (v.isNull()) continue;
-            written.append(v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData())
-                                                            : ValueText(v));
-            values[i] = written.last();
+            if (written.empty()) written.reserve(size_t(count)); // no reallocation: the views stay valid
+            written.push_back(v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData())
+                                                               : ValueText(v));
+            values[i] = written.back();
         }
         length += values[i].size();
     }
     if (length > limit) return length;
-    out.resize(length);
-    QChar *to = out.data();
+    char16_t *to = target(length);
     auto put = [&to](QStringView part) {
         if (part.isEmpty()) return;
-        std::memcpy(static_cast<void *>(to), part.data(), size_t(part.size()) * sizeof(QChar));
+        std::memcpy(to, part.utf16(), size_t(part.size()) * sizeof(char16_t));
         to += part.size();
     };
     for (qsizetype i = 0; i < count; ++i) {
@@ -114,6 +121,27 @@ qsizetype MergeText::applyWithin(const RecordRow &row, qsizetype limit, QString 
     }
     put(m_literals.last());
     return length;
+}
+
+qsizetype MergeText::applyWithin(const RecordRow &row, qsizetype limit, QString &out) const
+{
+    if (m_fields.isEmpty()) {
+        if (m_text.size() <= limit) out = m_text;
+        return m_text.size();
+    }
+    return merge(row, limit, [&out](qsizetype length) {
+        out.resize(length);
+        return reinterpret_cast<char16_t *>(out.data());
+    });
+}
+
+qsizetype MergeText::applyWithin(const RecordSet &set, int sourceRow, qsizetype limit, char16_t *out) const
+{
+    if (m_fields.isEmpty()) {
+        if (m_text.size() <= limit) std::memcpy(out, m_text.utf16(), size_t(m_text.size()) * sizeof(char16_t));
+        return m_text.size();
+    }
+    return merge(SetCells{set, sourceRow}, limit, [out](qsizetype) { return out; });
 }
 
 namespace {
@@ -125,10 +153,9 @@ bool allDigits(QStringView s)
 }
 
 // NormalizeGsmNumber of a + b when both are plain digit strings: nothing to trim or remove,
-// so only the length, the last ten digits and the prefix decide. The number goes into `ten`
-// (into its own buffer when that is not shared); false when a + b is no usable number (`ten`
-// is left as it is then).
-bool digitNumber(QStringView a, QStringView b, QString &ten)
+// so only the length, the last ten digits and the prefix decide. The number goes into `ten`;
+// false when a + b is no usable number (`ten` is left as it is then).
+bool digitNumber(QStringView a, QStringView b, char16_t *ten)
 {
     const qsizetype n = a.size() + b.size();
     if (n < 10) return false;
@@ -138,28 +165,28 @@ bool digitNumber(QStringView a, QStringView b, QString &ten)
     if (second != QLatin1Char('0') && second != QLatin1Char('3') && second != QLatin1Char('4') &&
         second != QLatin1Char('5'))
         return false;
-    ten.resize(10);
-    QChar *to = ten.data();
     if (b.size() >= 10) {
-        std::memcpy(static_cast<void *>(to), b.data() + (b.size() - 10), 10 * sizeof(QChar));
+        std::memcpy(ten, b.utf16() + (b.size() - 10), 10 * sizeof(char16_t));
     } else {
         const qsizetype fromA = 10 - b.size();
-        std::memcpy(static_cast<void *>(to), a.data() + (a.size() - fromA), size_t(fromA) * sizeof(QChar));
-        if (!b.isEmpty()) std::memcpy(static_cast<void *>(to + fromA), b.data(), size_t(b.size()) * sizeof(QChar));
+        std::memcpy(ten, a.utf16() + (a.size() - fromA), size_t(fromA) * sizeof(char16_t));
+        if (!b.isEmpty()) std::memcpy(ten + fromA, b.utf16(), size_t(b.size()) * sizeof(char16_t));
     }
     return true;
 }
 
-// The number of one recipient row into `number`; false when it has none.
-// Texts of digits are read where the set holds them; any other value goes the long way.
-bool rowNumber(const RecordRow &values, int prefixColumn, int subscriberColumn, QString &number)
+// The number of one recipient row: in `ten` when it comes from texts of digits read where the
+// set holds them (the usual case), else in `other`, the long way. Empty when it has none.
+QStringView rowNumber(const RecordSet &set, int sourceRow, int prefixColumn, int subscriberColumn, char16_t *ten,
+                      QString &other)
 {
     QStringView a;
     QStringView b;
-    if (values.textView(prefixColumn, a) && values.textView(subscriberColumn, b) && allDigits(a) && allDigits(b))
-        return digitNumber(a, b, number);
-    number = RecipientNumber(values.at(prefixColumn), values.at(subscriberColumn));
-    return !number.isEmpty();
+    if (set.sourceTextView(sourceRow, prefixColumn, a) && set.sourceTextView(sourceRow, subscriberColumn, b) &&
+        allDigits(a) && allDigits(b))
+        return digitNumber(a, b, ten) ? QStringView(ten, 10) : QStringView();
+    other = RecipientNumber(set.sourceValue(sourceRow, prefixColumn), set.sourceValue(sourceRow, subscriberColumn));
+    return other;
 }
 } // namespace
 
@@ -170,29 +197,16 @@ QString RecipientNumber(const QVariant &prefix, const QVariant &subscriber)
         const QString &a = *static_cast<const QString *>(prefix.constData());
         const QString &b = *static_cast<const QString *>(subscriber.constData());
         if (allDigits(a) && allDigits(b)) {
-            QString number;
-            return digitNumber(a, b, number) ? number : QString();
+            char16_t ten[10];
+            return digitNumber(a, b, ten) ? QString::fromUtf16(ten, 10) : QString();
         }
     }
     return NormalizeGsmNumber(ValueText(prefix) + ValueText(subscriber));
 }
 
 namespace {
-// A normalised number is ten ASCII digits: its value identifies it.
-quint64 numberKey(const QString &number)
-{
-    quint64 key = 0;
-    for (const QChar c : number) key = key * 10 + quint64(c.unicode() - '0');
-    return key;
-}
-} // namespace
-
-namespace {
 constexpr quint64 kMobileFirst = 5000000000ULL;
 constexpr quint64 kMobileEnd = 6000000000ULL;
-
-// Fibonacci hashing: consecutive numbers land far apart, so runs of them do not cluster.
-inline qsizetype slotOf(quint32 key, int shift) { return qsizetype((key * 0x9E3779B1u) >> shift); }
 } // namespace
 
 UsedNumbers::UsedNumbers()
@@ -243,16 +257,6 @@ void UsedNumbers::grow(qsizetype capacity)
     for (const quint32 key : keys) addMobile(key);
 }
 
-bool UsedNumbers::containsMobile(quint32 key) const
-{
-    const qsizetype mask = qsizetype(m_slots.size()) - 1;
-    for (qsizetype i = slotOf(key, m_shift);; i = (i + 1) & mask) {
-        const quint32 at = m_slots[size_t(i)];
-        if (at == key) return true;
-        if (at == kEmpty) return false;
-    }
-}
-
 void UsedNumbers::addMobile(quint32 key)
 {
     if (2 * (m_count + 1) > qsizetype(m_slots.size())) grow(2 * qsizetype(m_slots.size()));
@@ -268,21 +272,27 @@ void UsedNumbers::addMobile(quint32 key)
     }
 }
 
-bool UsedNumbers::contains(const QString &number) const
+UsedNumbers::Key UsedNumbers::keyOf(QStringView number)
 {
-    const quint64 key = numberKey(number);
-    if (key >= kMobileFirst && key < kMobileEnd && number.size() == 10)
-        return containsMobile(quint32(key - kMobileFirst));
-    return m_others.contains(key);
+    // A normalised number is ten ASCII digits: its value identifies it.
+    const char16_t *digit = number.utf16();
+    quint64 value = 0;
+    if (number.size() == 10 && digit[0] == u'5') {
+        // 5 and nine digits, the rule: a loop of a known length, which the compiler unrolls.
+        for (int i = 1; i < 10; ++i) value = value * 10 + quint64(digit[i] - u'0');
+        return Key{value, true};
+    }
+    for (qsizetype i = 0; i < number.size(); ++i) value = value * 10 + quint64(digit[i] - u'0');
+    if (value >= kMobileFirst && value < kMobileEnd && number.size() == 10) return Key{value - kMobileFirst, true};
+    return Key{value, false};
 }
 
-void UsedNumbers::add(const QString &number)
+void UsedNumbers::add(Key key)
 {
-    const quint64 key = numberKey(number);
-    if (key >= kMobileFirst && key < kMobileEnd && number.size() == 10)
-        addMobile(quint32(key - kMobileFirst));
+    if (key.mobile)
+        addMobile(quint32(key.value));
     else
-        m_others.insert(key);
+        m_others.insert(key.value);
 }
 
 RecordSet MakeOverLimitList(const RecordSet &recipients)
@@ -344,29 +354,35 @@ RecipientMergeResult RunRecipientMerge(const RecordSet &recipients, const MergeT
         return result;
     }
 
-    // The number and the merged text of every row are written into the same two buffers (the
-    // send list copies them).
-    QString number;
-    QString merged;
-    merged.reserve(kMergeTextLimit);
+    // The number and the merged text of every row are written into the same buffers (the send
+    // list copies them).
+    char16_t digits[10];
+    QString otherNumber; // a number that came the long way
+    char16_t merged[kMergeTextLimit];
+    QStringView number;
     for (; row < recipients.rowCount(); ++row) {
         if (gCancelRequested) return end(MergeEnd::Cancelled);
         qsizetype mergedLength = 0;
         bool usable = false;
         bool duplicateTestOn = false;
+        UsedNumbers::Key key;
+        const int sourceRow = recipients.sourceRow(row);
         try {
             if (prefixColumn < 0 || subscriberColumn < 0)
                 throw OrvekError(QStringLiteral("Alan bulunamadı: %1")
                                      .arg(prefixColumn < 0 ? QStringLiteral("CepTelBKod") : QStringLiteral("CepTel")));
-            const RecordRow &values = recipients.row(row);
-            usable = rowNumber(values, prefixColumn, subscriberColumn, number);
+            number = rowNumber(recipients, sourceRow, prefixColumn, subscriberColumn, digits, otherNumber);
+            usable = !number.isEmpty();
             if (usable && withDuplicateTest) {
                 duplicateTestOn = hooks.duplicateTest();
-                if (duplicateTestOn && used.contains(number)) usable = false;
+                if (duplicateTestOn) {
+                    key = UsedNumbers::keyOf(number);
+                    if (used.contains(key)) usable = false;
+                }
             }
             // The text was read once for all rows, so the merge cannot fail here; a dropped
             // row needs none, a row over the limit only its length.
-            if (usable) mergedLength = text.applyWithin(values, kMergeTextLimit, merged);
+            if (usable) mergedLength = text.applyWithin(recipients, sourceRow, kMergeTextLimit, merged);
         } catch (const std::exception &e) {
             if (!ignoreErrors) {
                 result.error = QString::fromStdString(e.what());
@@ -379,13 +395,13 @@ RecipientMergeResult RunRecipientMerge(const RecordSet &recipients, const MergeT
             ignoreErrors = true;
             if (hooks.yield && hooks.yield()) return end(MergeEnd::Stopped);
             if (mergedLength > kMergeTextLimit) {
-                overLimitRows.push_back(recipients.sourceRow(row));
+                overLimitRows.push_back(sourceRow);
             } else {
                 ++result.taken;
                 try {
-                    if (hooks.take) hooks.take(number, merged, result.taken);
+                    if (hooks.take) hooks.take(number, QStringView(merged, mergedLength), result.taken);
                 } catch (const std::exception &) {}
-                if (duplicateTestOn) used.add(number);
+                if (duplicateTestOn) used.add(key);
             }
         }
         ++gProgressDone;

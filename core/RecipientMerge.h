@@ -44,12 +44,20 @@ public:
     // at most `limit` (out is left as it is otherwise). `out` keeps its room: a merge that
     // writes every row into the same string allocates nothing per row.
     qsizetype applyWithin(const RecordRow &row, qsizetype limit, QString &out) const;
+    // The same for the row `sourceRow` (unfiltered) of `set`, its cells read where the set
+    // holds them, the text written to `out`, which has room for `limit` characters.
+    qsizetype applyWithin(const RecordSet &set, int sourceRow, qsizetype limit, char16_t *out) const;
     // The text as typed.
     const QString &text() const { return m_text; }
     // Whether the text holds at least one placeholder.
     bool hasPlaceholders() const { return !m_fields.isEmpty(); }
 
 private:
+    // The length of the text merged with `cells`; when it is at most `limit`, the text goes to
+    // target(length), which gives where to write that many characters.
+    template <class Cells, class Target>
+    qsizetype merge(const Cells &cells, qsizetype limit, const Target &target) const;
+
     QString m_text;
     // literals[i] precedes field i; literals has one entry more than fields (the tail).
     QVector<QString> m_literals;
@@ -73,8 +81,17 @@ public:
     ~UsedNumbers();
     UsedNumbers(const UsedNumbers &) = default;
     UsedNumbers &operator=(const UsedNumbers &) = default;
-    bool contains(const QString &number) const;
-    void add(const QString &number);
+
+    // A number as the table knows it: read once, then tested and marked.
+    struct Key {
+        quint64 value = 0;
+        bool mobile = false; // 5 and nine digits: kept by the nine
+    };
+    static Key keyOf(QStringView number);
+    bool contains(Key key) const { return key.mobile ? containsMobile(quint32(key.value)) : m_others.contains(key.value); }
+    void add(Key key);
+    bool contains(QStringView number) const { return contains(keyOf(number)); }
+    void add(QStringView number) { add(keyOf(number)); }
     void reserve(int count);
 
 private:
@@ -83,7 +100,17 @@ private:
     // quick when the table no longer fits in the cache. Any other number (none comes from the
     // normaliser) goes to `m_others`.
     static constexpr quint32 kEmpty = 0xFFFFFFFFu;
-    bool containsMobile(quint32 key) const;
+    // Fibonacci hashing: consecutive numbers land far apart, so runs of them do not cluster.
+    static qsizetype slotOf(quint32 key, int shift) { return qsizetype((key * 0x9E3779B1u) >> shift); }
+    bool containsMobile(quint32 key) const
+    {
+        const qsizetype mask = qsizetype(m_slots.size()) - 1;
+        for (qsizetype i = slotOf(key, m_shift);; i = (i + 1) & mask) {
+            const quint32 at = m_slots[size_t(i)];
+            if (at == key) return true;
+            if (at == kEmpty) return false;
+        }
+    }
     void addMobile(quint32 key);
     void grow(qsizetype capacity);
     static std::vector<quint32> &spareSlots();

@@ -259,6 +259,39 @@ private:
     bool m_filtered = false;
 };
 
+// The accessors the merge calls for every cell, inline.
+
+inline QStringView RecordSet::blockText(const TextRef &r) const
+{
+    return QStringView(reinterpret_cast<const char16_t *>(m_blocks[r.block].constData()) + r.offset,
+                       qsizetype(r.length));
+}
+
+Q_ALWAYS_INLINE bool RecordSet::sourceTextView(int sourceRow, int column, QStringView &text) const
+{
+    if (column < 0 || column >= int(m_columns.size())) return false;
+    const Column &c = m_columns[size_t(column)];
+    if (c.kind != Kind::Text) return false;
+    const size_t row = size_t(sourceRow);
+    const Tag tag = c.uniform ? c.uniformTag : Tag(c.tags[row]);
+    if (tag == TagInvalid || tag == TagTypedNull) return false;
+    if (tag == TagNullText) {
+        text = QStringView();
+        return true;
+    }
+    const TextRef &r = c.texts[row];
+    text = r.block == kHeld ? QStringView(m_held[r.offset]) : blockText(r);
+    return true;
+}
+
+inline bool RecordRow::textView(qsizetype i, QStringView &text) const
+{
+    if (m_set) return m_set->sourceTextView(m_row, int(i), text);
+    if (i < 0 || i >= m_values.size() || m_values[i].typeId() != QMetaType::QString) return false;
+    text = *static_cast<const QString *>(m_values[i].constData());
+    return true;
+}
+
 // A read-only table model over a RecordSet for grids. Call reset() after the set changes.
 class RecordSetModel : public QAbstractTableModel {
     Q_OBJECT

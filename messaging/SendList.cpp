@@ -47,6 +47,7 @@ void SendListModel::setDeferred(bool deferred)
 void SendListModel::flush()
 {
     m_flushTimer.stop();
+    m_flushPending = false;
     const int total = m_list.rowCount();
     if (total <= m_shown) return;
     beginInsertRows(QModelIndex(), m_shown, total - 1);
@@ -60,7 +61,10 @@ void SendListModel::appendRow(QStringView gsmNo, QStringView mesaj)
     // so it leaves no trace in them.
     if (m_deferred || gsmNo.size() > kSendListNumberSize || mesaj.size() > kSendListMessageSize) {
         pushRow(gsmNo, mesaj);
-        if (!m_flushTimer.isActive()) m_flushTimer.start();
+        if (!m_flushPending) {
+            m_flushTimer.start();
+            m_flushPending = true;
+        }
         return;
     }
     flush();
@@ -91,6 +95,7 @@ void SendListModel::removeRow(int row)
 void SendListModel::clear()
 {
     m_flushTimer.stop();
+    m_flushPending = false;
     beginResetModel();
     m_list.clear();
     m_shown = 0;

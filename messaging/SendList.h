@@ -61,4 +61,5 @@ private:
     int m_shown = 0; // rows the views know of
     bool m_deferred = false;
     QTimer m_flushTimer;
+    bool m_flushPending = false; // m_flushTimer runs (asking the timer costs more, on every row)
 };

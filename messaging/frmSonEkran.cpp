@@ -203,13 +203,16 @@ void frmSonEkran::setAddedCount(int count)
     m_addedCount = count;
     if (!m_filling)
         showAddedCount();
-    else if (!m_countTimer->isActive())
+    else if (!m_countPending) {
         m_countTimer->start();
+        m_countPending = true;
+    }
 }
 
 void frmSonEkran::showAddedCount()
 {
     m_countTimer->stop();
+    m_countPending = false;
     if (m_addedCount >= 0) lblToplam->setText(QLatin1Char(' ') + QString::number(m_addedCount));
 }
 

@@ -168,4 +168,5 @@ private:
     bool m_accountRead = false; // the activation's reply held account information
     int m_addedCount = -1;      // last count the opener gave (-1: none yet)
     QTimer *m_countTimer = nullptr;
+    bool m_countPending = false; // m_countTimer runs
 };

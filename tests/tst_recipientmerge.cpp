@@ -277,9 +277,9 @@ void TestRecipientMerge::usedNumbers()
         QVERIFY2(!used.contains(QString::fromLatin1(other)), other);
     QVERIFY(used.contains(QString::fromLatin1(kUsedNumberSentinel)));
     // A number outside the mobile range is kept too.
-    QVERIFY(!used.contains("4321234567"));
-    used.add("4321234567");
-    QVERIFY(used.contains("4321234567"));
+    QVERIFY(!used.contains(u"4321234567"));
+    used.add(u"4321234567");
+    QVERIFY(used.contains(u"4321234567"));
 }
 
 void TestRecipientMerge::runSplitsAndDrops_data()
