@@ -86,8 +86,11 @@ void RecipientHandOver(RecipientWindow &window)
     screen->frmMDIForm = frmMDI::instance() ? frmMDI::instance() : window.frmMDIForm.data();
     screen->SaveAsTemplate = window.saveAsTemplate();
     screen->TemplateKind = QString::fromLatin1(members.kindKey);
-    screen->Show();
+    // This window goes before the screen comes: hidden once the screen is on, its area would be
+    // painted a second time, screen and all (the screen's first paint comes while it asks the
+    // gateway for the account). No event runs between the two, so nobody sees them apart.
     window.hide();
+    screen->Show();
     screen->beginFilling();
     screen->reserveRows(rows.rowCount());
 
