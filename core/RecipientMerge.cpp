@@ -188,6 +188,20 @@ QStringView rowNumber(const RecordSet &set, int sourceRow, int prefixColumn, int
     other = RecipientNumber(set.sourceValue(sourceRow, prefixColumn), set.sourceValue(sourceRow, subscriberColumn));
     return other;
 }
+
+// Asks the memory for the place of the next row's number in a large table of used numbers,
+// so that its test, one row later, does not wait. Only the usual numbers (texts of digits) are
+// read here; the row is read again, in full, when its turn comes.
+void prefetchNumber(const UsedNumbers &used, const RecordSet &set, int sourceRow, int prefixColumn,
+                    int subscriberColumn)
+{
+    QStringView a;
+    QStringView b;
+    char16_t ten[10];
+    if (set.sourceTextView(sourceRow, prefixColumn, a) && set.sourceTextView(sourceRow, subscriberColumn, b) &&
+        allDigits(a) && allDigits(b) && digitNumber(a, b, ten))
+        used.prefetch(UsedNumbers::keyOf(QStringView(ten, 10)));
+}
 } // namespace
 
 QString RecipientNumber(const QVariant &prefix, const QVariant &subscriber)
@@ -360,8 +374,11 @@ RecipientMergeResult RunRecipientMerge(const RecordSet &recipients, const MergeT
     QString otherNumber; // a number that came the long way
     char16_t merged[kMergeTextLimit];
     QStringView number;
+    const bool prefetching = withDuplicateTest && used.isLarge() && prefixColumn >= 0 && subscriberColumn >= 0;
     for (; row < recipients.rowCount(); ++row) {
         if (gCancelRequested) return end(MergeEnd::Cancelled);
+        if (prefetching && row + 1 < recipients.rowCount())
+            prefetchNumber(used, recipients, recipients.sourceRow(row + 1), prefixColumn, subscriberColumn);
         qsizetype mergedLength = 0;
         bool usable = false;
         bool duplicateTestOn = false;

@@ -93,6 +93,13 @@ public:
     bool contains(QStringView number) const { return contains(keyOf(number)); }
     void add(QStringView number) { add(keyOf(number)); }
     void reserve(int count);
+    // Whether the table has outgrown the processor's nearer caches: a test then waits for
+    // memory, unless the place of the number was asked for beforehand with prefetch.
+    bool isLarge() const { return m_slots.size() > (size_t(1) << 18); }
+    void prefetch(Key key) const
+    {
+        if (key.mobile) __builtin_prefetch(m_slots.data() + slotOf(quint32(key.value), m_shift));
+    }
 
 private:
     // Mobile numbers (5 and nine digits) are kept by their last nine digits in an open-address

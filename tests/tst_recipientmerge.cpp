@@ -91,6 +91,7 @@ private slots:
     void runSplitsAndDrops_data();
     void runSplitsAndDrops();
     void runReadsDuplicateOptionPerRow();
+    void longListDropsItsDuplicates();
     void overLimitListKeepsRawRows();
     void cancelStopsBeforeNextRow();
     void staleCancelTakesNothing();
@@ -368,6 +369,54 @@ void TestRecipientMerge::runReadsDuplicateOptionPerRow()
     };
     RunRecipientMerge(set, MergeText::compile("[##Unvan1##]", set.fields()), overLimit, hooks);
     QCOMPARE(taken, QStringList({"A", "B", "C"}));
+}
+
+// A list long enough for the used numbers to outgrow the caches (the run then reads the next
+// row's number ahead), loaded cell by cell as the ERP loader does, under a filter: every
+// repeated number is dropped, whichever way it is written, and nothing else.
+void TestRecipientMerge::longListDropsItsDuplicates()
+{
+    constexpr int kRows = 150000;
+    RecordSet set;
+    set.appendField("Unvan1");
+    set.appendField("CepTelBKod");
+    set.appendField("CepTel");
+    for (int i = 0; i < kRows; ++i) {
+        // Every 50th row has the number of the row before; every 700th the number of row 7,
+        // written the long way (a blank in it).
+        const int n = i % 50 == 49 ? i - 1 : i;
+        set.appendText(0, QString::number(i));
+        set.appendText(1, i % 700 == 699 ? QStringLiteral("0532") : QStringLiteral("532"));
+        set.appendText(2, i % 700 == 699 ? QStringLiteral("100 0007") : QString::number(1000000 + n));
+        set.endRow();
+    }
+    set.setFilter([](const RecordRow &r) { return !r.at(0).toString().endsWith(QLatin1String("13")); });
+    int taken = 0;
+    int lastTaken = -1;
+    bool inOrder = true;
+    RecordSet overLimit;
+    RecipientMergeHooks hooks;
+    hooks.duplicateTest = [] { return true; };
+    hooks.take = [&](QStringView, QStringView mesaj, int count) {
+        const int row = mesaj.toInt();
+        inOrder = inOrder && row > lastTaken && count == taken + 1;
+        lastTaken = row;
+        ++taken;
+    };
+    const RecipientMergeResult r =
+        RunRecipientMerge(set, MergeText::compile("[##Unvan1##]", set.fields()), overLimit, hooks);
+    QCOMPARE(r.end, MergeEnd::Finished);
+    QVERIFY(inOrder);
+    int expected = 0;
+    for (int i = 0; i < kRows; ++i) {
+        if (QString::number(i).endsWith(QLatin1String("13"))) continue; // filtered out
+        if (i % 700 == 699) continue;                                     // the number of row 7
+        // The number of the row before, unless that row was filtered out.
+        if (i % 50 == 49 && !QString::number(i - 1).endsWith(QLatin1String("13"))) continue;
+        ++expected;
+    }
+    QCOMPARE(r.taken, expected);
+    QCOMPARE(taken, expected);
 }
 
 void TestRecipientMerge::overLimitListKeepsRawRows()
