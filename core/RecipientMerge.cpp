@@ -292,7 +292,7 @@ UsedNumbers::Key UsedNumbers::keyOf(QStringView number)
     const char16_t *digit = number.utf16();
     quint64 value = 0;
     if (number.size() == 10 && digit[0] == u'5') {
-        // 5 and nine digits, the rule: a loop of a known length, which the compiler unrolls.
+        // 5 and nine digits, the usual number: the nine are its key.
         for (int i = 1; i < 10; ++i) value = value * 10 + quint64(digit[i] - u'0');
         return Key{value, true};
     }

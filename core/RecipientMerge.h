@@ -154,7 +154,7 @@ struct RecipientMergeHooks {
 enum class MergeEnd {
     Finished,  // every row visited
     Cancelled, // gCancelRequested was set before a row
-    Stopped,   // yield said stop: nothing after that yield was touched
+    Stopped,   // yield said stop: no row after that yield was touched
     Failed,    // a failure before the first row reached the send list or the over-limit list
 };
 
