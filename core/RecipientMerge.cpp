@@ -7,6 +7,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -290,6 +291,7 @@ UsedNumbers::Key UsedNumbers::keyOf(QStringView number)
 {
     // A normalised number is ten ASCII digits: its value identifies it.
     const char16_t *digit = number.utf16();
+    Q_ASSERT(std::all_of(digit, digit + number.size(), [](char16_t c) { return c >= u'0' && c <= u'9'; }));
     quint64 value = 0;
     if (number.size() == 10 && digit[0] == u'5') {
         // 5 and nine digits, the usual number: the nine are its key.

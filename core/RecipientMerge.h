@@ -72,7 +72,7 @@ QString RecipientNumber(const QVariant &prefix, const QVariant &subscriber);
 
 // The numbers already put into the send list while the duplicate test is on. It starts with
 // the sentinel 5000000000, so that number never goes out while the test is on.
-// Numbers are normalised ones (ten digits).
+// Numbers are normalised ones (ten ASCII digits); anything else may be taken for another number.
 class UsedNumbers {
 public:
     // A new table takes the room of the last one its thread let go (its slots are written
@@ -174,8 +174,10 @@ struct RecipientMergeResult {
 //    `overLimit`, whole (its number is not marked as used then); the rows for `overLimit`
 //    are copied into it, in their order, when the run ends, whichever way it ends;
 //  - gProgressDone counts every visited row.
-// `overLimit` is rebuilt at the start with MakeOverLimitList. The columns CepTelBKod and
-// CepTel are found by name. A failure before the first row has yielded ends the run as Failed;
-// once a row has yielded, a failing step is skipped and the run goes on.
+// `overLimit` is rebuilt at the start with MakeOverLimitList. `recipients` stays as it is
+// for the whole run (a yield must not reload it): the rows for `overLimit` are read from it
+// at the end. The columns CepTelBKod and CepTel are found by name. A failure before the
+// first row has yielded ends the run as Failed; once a row has yielded, a failing step is
+// skipped and the run goes on.
 RecipientMergeResult RunRecipientMerge(const RecordSet &recipients, const MergeText &text, RecordSet &overLimit,
                                        const RecipientMergeHooks &hooks);
