@@ -176,16 +176,33 @@ bool digitNumber(QStringView a, QStringView b, char16_t *ten)
     return true;
 }
 
-// The number of one recipient row: in `ten` when it comes from texts of digits read where the
-// set holds them (the usual case), else in `other`, the long way. Empty when it has none.
-QStringView rowNumber(const RecordSet &set, int sourceRow, int prefixColumn, int subscriberColumn, char16_t *ten,
-                      QString &other)
+enum class DigitNumber { None, Usable, NotDigits };
+
+// The usual case of a recipient row's number: both parts texts of digits, read where the set
+// holds them; a usable number goes into `ten`. NotDigits: the parts must go the long way.
+DigitNumber digitRowNumber(const RecordSet &set, int sourceRow, int prefixColumn, int subscriberColumn, char16_t *ten)
 {
     QStringView a;
     QStringView b;
-    if (set.sourceTextView(sourceRow, prefixColumn, a) && set.sourceTextView(sourceRow, subscriberColumn, b) &&
-        allDigits(a) && allDigits(b))
-        return digitNumber(a, b, ten) ? QStringView(ten, 10) : QStringView();
+    if (!set.sourceTextView(sourceRow, prefixColumn, a) || !set.sourceTextView(sourceRow, subscriberColumn, b) ||
+        !allDigits(a) || !allDigits(b))
+        return DigitNumber::NotDigits;
+    return digitNumber(a, b, ten) ? DigitNumber::Usable : DigitNumber::None;
+}
+
+// The number of one recipient row: in `ten` when it comes from texts of digits (the usual
+// case), else in `other`, the long way. Empty when it has none.
+QStringView rowNumber(const RecordSet &set, int sourceRow, int prefixColumn, int subscriberColumn, char16_t *ten,
+                      QString &other)
+{
+    switch (digitRowNumber(set, sourceRow, prefixColumn, subscriberColumn, ten)) {
+    case DigitNumber::Usable:
+        return QStringView(ten, 10);
+    case DigitNumber::None:
+        return QStringView();
+    case DigitNumber::NotDigits:
+        break;
+    }
     other = RecipientNumber(set.sourceValue(sourceRow, prefixColumn), set.sourceValue(sourceRow, subscriberColumn));
     return other;
 }
@@ -196,11 +213,8 @@ QStringView rowNumber(const RecordSet &set, int sourceRow, int prefixColumn, int
 void prefetchNumber(const UsedNumbers &used, const RecordSet &set, int sourceRow, int prefixColumn,
                     int subscriberColumn)
 {
-    QStringView a;
-    QStringView b;
     char16_t ten[10];
-    if (set.sourceTextView(sourceRow, prefixColumn, a) && set.sourceTextView(sourceRow, subscriberColumn, b) &&
-        allDigits(a) && allDigits(b) && digitNumber(a, b, ten))
+    if (digitRowNumber(set, sourceRow, prefixColumn, subscriberColumn, ten) == DigitNumber::Usable)
         used.prefetch(UsedNumbers::keyOf(QStringView(ten, 10)));
 }
 } // namespace
