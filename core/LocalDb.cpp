@@ -264,10 +264,24 @@ void OpenErpConnection(const QString &connectionName, const QString &server, con
         openErpStandIn(db, server.mid(int(qstrlen(kErpStandInPrefix))), database);
         return;
     }
-    db.setDatabaseName(ErpOdbcConnectionString(server, database, user, password));
+    for (const QString *value : {&server, &database, &user, &password})
+        if (!ErpValueCarried(*value))
+            throw OrvekError(QStringLiteral("ERP bağlantı bilgilerinden biri \"};\" içeriyor; sürücü bu değeri "
+                                            "sunucuya iletemez."));
+    // QODBC reads the text it is given as a database name to choose the kind of string (one
+    // that holds ".dsn" anywhere would become a file DSN) and appends the user name unread
+    // after ";UID=": the operator's values go in there, only the driver's name before.
+    const QString connection = ErpOdbcConnectionString(server, database, user, password);
+    const qsizetype values = connection.indexOf(QLatin1String(";UID="));
+    db.setDatabaseName(connection.left(values));
+    db.setUserName(connection.mid(values + 5));
+    db.setPassword(QString());
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15"));
     if (!db.open()) throw OrvekError(dbErrorText(db.lastError()));
+    // Forward-only, as every statement on this connection: anything else makes the driver ask
+    // the server for a cursor.
     QSqlQuery q(db);
+    q.setForwardOnly(true);
     q.exec(QStringLiteral("SET DATEFORMAT ymd"));
 }
 
@@ -313,17 +327,24 @@ bool ErpIsStandIn() { return ErpDb().driverName() == QLatin1String("QSQLITE"); }
 QString ErpOdbcConnectionString(const QString &server, const QString &database, const QString &user,
                                 const QString &password)
 {
-    // ODBC values in braces, a closing brace doubled, so no value can add a keyword.
-    auto brace = [](QString v) {
-        return QLatin1Char('{') + v.replace(QLatin1Char('}'), QStringLiteral("}}")) + QLatin1Char('}');
-    };
-    return QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;UID=%3;PWD=%4;TDS_Version=7.4;ClientCharset=UTF-8")
-        .arg(brace(server), brace(database), brace(user), brace(password));
+    // Each value in braces, as it stands: FreeTDS takes a braced value up to the first "}"
+    // that a ";" follows, so a "}" inside needs no doubling (a doubled one would arrive
+    // doubled). The driver's own keywords stand last, unbraced: a braced value at the very end
+    // of the string would keep its closing brace.
+    const auto brace = [](const QString &v) { return QLatin1Char('{') + v + QLatin1Char('}'); };
+    // Without a port or an instance FreeTDS has no port at all: SQL Server's default is said.
+    const bool portGiven = server.contains(QLatin1Char(',')) || server.contains(QLatin1Char('\\'));
+    return QStringLiteral("DRIVER={FreeTDS};UID=%1;PWD=%2;SERVER=%3;%4DATABASE=%5;TDS_Version=7.4;ClientCharset=UTF-8")
+        .arg(brace(user), brace(password), brace(server), portGiven ? QString() : QStringLiteral("Port=1433;"),
+             brace(database));
 }
 
-QString ErpSqlText(const QString &sql)
+bool ErpValueCarried(const QString &value) { return !value.contains(QLatin1String("};")); }
+
+QString ErpSqlText(const QString &sql) { return ErpIsStandIn() ? StandInSqlText(sql) : sql; }
+
+QString StandInSqlText(const QString &sql)
 {
-    if (!ErpIsStandIn()) return sql;
     static const QRegularExpression datePart(QStringLiteral("DATEADD\\(\\s*(Day|Month|Year)\\s*,"),
                                              QRegularExpression::CaseInsensitiveOption);
     QString out = sql;

@@ -52,12 +52,21 @@ QSqlDatabase LocalDb();
 QSqlDatabase ErpDb();
 // Whether the ERP connection is the SQLite stand-in.
 bool ErpIsStandIn();
-// The connection string of the real ERP server (FreeTDS through unixODBC).
+// The connection string of the real ERP server (FreeTDS through unixODBC). The server is what
+// an operator types for SQL Server: "NAME" or an address (port 1433), "NAME,PORT", or
+// "NAME\INSTANCE" (a named instance, whose port the SQL Server Browser gives). Every value
+// reaches the server exactly, unless ErpValueCarried says it cannot.
 QString ErpOdbcConnectionString(const QString &server, const QString &database, const QString &user,
                                 const QString &password);
+// Whether the driver can carry this value of an ERP setting to the server: FreeTDS ends a
+// value in braces at the first "}" that a ";" follows (and reads no doubled "}"), and a value
+// without braces at its first ";", so no form carries a value holding "};".
+bool ErpValueCarried(const QString &value);
 // The text that runs on the ERP connection: unchanged on SQL Server; on the stand-in the
 // few SQL Server forms that SQLite does not take are rewritten.
 QString ErpSqlText(const QString &sql);
+// The rewriting ErpSqlText does on the stand-in, whatever connection is open.
+QString StandInSqlText(const QString &sql);
 
 // Runs a statement with bound values; throws OrvekError with the driver's text on failure.
 QSqlQuery SqlExec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});

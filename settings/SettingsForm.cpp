@@ -144,6 +144,11 @@ bool AccountDiffers(const LoadedAccount &account, const LoadedAccount &loaded)
 // is asked of a server or stored: a refused save changes nothing.
 std::optional<SettingsSaveOutcome> RefusedValues(const SettingsValues &values, const LoadedAccount &loaded)
 {
+    // 1. An ERP value that the driver cannot carry to the server.
+    QString erpBox;
+    if (std::optional<SettingsBox> box =
+            UncarriedErpValueBox(values.server, values.database, values.serverUser, values.serverPassword, &erpBox))
+        return stop(*box, kGeneralTab, erpBox);
     // 3. The account of the selected option.
     if (values.option == GatewayKind::Brenvik) {
         if (IsBlankSetting(values.orvekUser) || IsBlankSetting(values.orvekPassword) ||
@@ -583,9 +588,34 @@ std::optional<SettingsBox> FinishSettingsSave(const QString &runPermissionBefore
 
 // --- Server tests -------------------------------------------------------------------------
 
+std::optional<SettingsBox> UncarriedErpValueBox(const QString &server, const QString &database, const QString &user,
+                                                const QString &password, QString *control)
+{
+    const struct {
+        const QString &value;
+        const char *label;
+        const char *control;
+    } fields[] = {{server, "Sunucu adı", "txtSunucuAdi"},
+                  {database, "Veritabanı adı", "txtVtAdi"},
+                  {user, "Kullanıcı adı", "txtSrvKullanici"},
+                  {password, "Parola", "txtSrvParola"}};
+    for (const auto &f : fields) {
+        if (ErpValueCarried(f.value)) continue;
+        if (control) *control = QString::fromLatin1(f.control);
+        return SettingsBox{QStringLiteral("Sunucu bilgilerindeki \"%1\" alanında \"}\" karakterinin hemen ardından "
+                                          "\";\" geliyor. ERP veritabanı sürücüsü böyle bir değeri sunucuya "
+                                          "iletemiyor.")
+                                   .arg(QString::fromUtf8(f.label)) +
+                               crlf() + QStringLiteral("Lütfen bu değeri değiştiriniz."),
+                           PromptIcon::Critical, kBrenvikTitle};
+    }
+    return std::nullopt;
+}
+
 SettingsBox TestErpConnection(const QString &server, const QString &database, const QString &user,
                               const QString &password, const SettingsExchanges &exchanges)
 {
+    if (std::optional<SettingsBox> box = UncarriedErpValueBox(server, database, user, password)) return *box;
     if (exchanges.tryErp(server, database, user, password))
         return SettingsBox{QStringLiteral("Bağlantı kuruldu."), PromptIcon::Information, kBrenvikTitle};
     return SettingsBox{QStringLiteral("Bağlantı kurulamadı. Lütfen sunucu bilgilerinizi kontrol ediniz."),

@@ -168,7 +168,14 @@ bool IsValidCheckPeriod(const QString &text);
 
 // --- Server tests -------------------------------------------------------------------------
 
-// "Bağlantıyı sına": a trial connection with the four typed ERP settings; nothing stored.
+// The box that refuses the four typed ERP settings when one of them holds a "}" followed by
+// ";", which the driver cannot carry to the server (and the control that gets the focus);
+// unset when every value can be carried. The save refuses before it stores anything.
+std::optional<SettingsBox> UncarriedErpValueBox(const QString &server, const QString &database, const QString &user,
+                                                const QString &password, QString *control = nullptr);
+
+// "Bağlantıyı sına": a trial connection with the four typed ERP settings; nothing stored. A
+// value the driver cannot carry gets the refusal box above.
 SettingsBox TestErpConnection(const QString &server, const QString &database, const QString &user,
                               const QString &password,
                               const SettingsExchanges &exchanges = SettingsExchanges::direct());

@@ -57,6 +57,7 @@ private slots:
     void erpStandInRunsTwoPartNamesAndDateAdd();
     void erpStandInMissingDatabaseFails();
     void erpOdbcToClosedPortFails();
+    void odbcConnectionStringQuotesValues_data();
     void odbcConnectionStringQuotesValues();
 };
 
@@ -445,11 +446,33 @@ void TestLocalDb::erpOdbcToClosedPortFails()
     QVERIFY(!ErpDb().isOpen());
 }
 
+void TestLocalDb::odbcConnectionStringQuotesValues_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    const QString head = QStringLiteral("DRIVER={FreeTDS};UID={sa};");
+    const QString tail = QStringLiteral("DATABASE={ORVEK};TDS_Version=7.4;ClientCharset=UTF-8");
+    // A name alone gets SQL Server's default port; a port or an instance is the server's own.
+    QTest::newRow("name") << "SUNUCU"
+                          << "x" << head + "PWD={x};SERVER={SUNUCU};Port=1433;" + tail;
+    QTest::newRow("address") << "10.0.0.5"
+                             << "x" << head + "PWD={x};SERVER={10.0.0.5};Port=1433;" + tail;
+    QTest::newRow("name,port") << "SUNUCU,1533"
+                               << "x" << head + "PWD={x};SERVER={SUNUCU,1533};" + tail;
+    QTest::newRow("instance") << "srv\\SQL"
+                              << "x" << head + "PWD={x};SERVER={srv\\SQL};" + tail;
+    // A "}" stays single (the driver reads no doubled one); ";" and "=" stay inside the braces.
+    QTest::newRow("brace and semicolon") << "SUNUCU,1433"
+                                         << "a;b}c=d" << head + "PWD={a;b}c=d};SERVER={SUNUCU,1433};" + tail;
+}
+
 void TestLocalDb::odbcConnectionStringQuotesValues()
 {
-    QCOMPARE(ErpOdbcConnectionString("srv\\SQL", "ORVEK", "sa", "a;b}c"),
-             QStringLiteral("DRIVER={FreeTDS};SERVER={srv\\SQL};DATABASE={ORVEK};UID={sa};PWD={a;b}}c};TDS_Version=7.4;"
-                            "ClientCharset=UTF-8"));
+    QFETCH(QString, server);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    QCOMPARE(ErpOdbcConnectionString(server, "ORVEK", "sa", password), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLocalDb)
