@@ -201,28 +201,39 @@ RecordSet LoadErpRecordSet(const QString &kind)
     const QVector<RecordField> fields = ErpColumns(kind);
     if (fields.isEmpty()) throw OrvekError(QStringLiteral("Bilinmeyen mesaj türü: %1").arg(kind));
     RequirePlainCompanyCode(gCompanyCode);
-    QSqlQuery q = SqlExec(ErpDb(), ErpSqlText(GetErpQuery(kind)));
     const int n = int(fields.size());
-    if (q.record().count() < n) throw OrvekError(QStringLiteral("ERP sorgusu beklenen %1 sütunu döndürmedi.").arg(n));
     QVector<QMetaType::Type> types(n);
     for (int c = 0; c < n; ++c) types[c] = fields[c].type;
 
     RecordSet rs(fields);
-    while (q.next()) {
-        for (int c = 0; c < n; ++c) {
-            const QVariant v = NormalizeErpValue(q.value(c), types[c]);
-            // A text goes into the set's shared text blocks: the driver's string is freed with
-            // the row instead of staying as one allocation per cell.
-            const QString *text =
-                v.typeId() == QMetaType::QString ? static_cast<const QString *>(v.constData()) : nullptr;
-            if (types[c] == QMetaType::QString && text && !text->isNull())
-                rs.appendText(c, *text);
-            else
-                rs.appendValue(c, v);
+    QString columnsMissing;
+    const auto readRows = [&](QSqlQuery &q) {
+        rs = RecordSet(fields);
+        if (q.record().count() < n) {
+            columnsMissing = QStringLiteral("ERP sorgusu beklenen %1 sütunu döndürmedi.").arg(n);
+            return;
         }
-        rs.endRow();
-    }
-    if (q.lastError().isValid()) throw OrvekError(q.lastError().text());
+        while (q.next()) {
+            for (int c = 0; c < n; ++c) {
+                const QVariant v = NormalizeErpValue(q.value(c), types[c]);
+                // A text goes into the set's shared text blocks: the driver's string is freed with
+                // the row instead of staying as one allocation per cell.
+                const QString *text =
+                    v.typeId() == QMetaType::QString ? static_cast<const QString *>(v.constData()) : nullptr;
+                if (types[c] == QMetaType::QString && text && !text->isNull())
+                    rs.appendText(c, *text);
+                else
+                    rs.appendValue(c, v);
+            }
+            rs.endRow();
+        }
+    };
+    // A result cut off (the server restarted, the link dropped) is read again whole on a new
+    // connection once; a list is never given in part.
+    QString error;
+    if (RunErpQueryReconnectingOnce(GetErpQuery(kind), readRows, &error) != ErpQueryStatus::Done)
+        throw OrvekError(error);
+    if (!columnsMissing.isEmpty()) throw OrvekError(columnsMissing);
     return rs;
 }
 

@@ -41,10 +41,12 @@ QStringList ErpColumnNames(const QString &kind);
 //  - Double columns take any number, or a number written with a decimal point.
 QVariant NormalizeErpValue(const QVariant &value, QMetaType::Type type);
 
-// Runs the kind's text (through ErpSqlText) on the open ERP connection with a forward-only
-// query and returns every row, each value normalised to its column's type. Throws OrvekError
-// for an unknown kind, for a company code that is not plain (RequirePlainCompanyCode) and with
-// the driver's description when the query fails.
+// Runs the kind's text (through ErpSqlText) on the ERP connection (opened when it is closed)
+// with a forward-only query, through RunErpQueryReconnectingOnce, and returns every row, each
+// value normalised to its column's type. Throws OrvekError for an unknown kind, for a company
+// code that is not plain (RequirePlainCompanyCode) and with the driver's description when the
+// connection does not open or the query (or the reading of its rows) fails twice: no part of
+// a list is ever returned.
 RecordSet LoadErpRecordSet(const QString &kind);
 
 // Whether every character is an ASCII letter or digit (the empty text passes).

@@ -224,10 +224,19 @@ ContactNames ContactNames::load()
 {
     ContactNames names;
     RequirePlainCompanyCode(gCompanyCode);
-    QSqlQuery q = SqlExec(ErpDb(), ErpSqlText(ReportContactQuery(gCompanyCode)));
-    while (q.next())
-        names.add(q.value(4).toString(), q.value(5).toString(), q.value(1).toString(), q.value(2).toString(),
-                  q.value(3).toString());
+    // Read whole or not at all (a cut result is read again once on a new connection): a
+    // number missing from a partial set would lose its name without a word.
+    QString error;
+    const ErpQueryStatus status = RunErpQueryReconnectingOnce(
+        ReportContactQuery(gCompanyCode),
+        [&names](QSqlQuery &q) {
+            names = ContactNames();
+            while (q.next())
+                names.add(q.value(4).toString(), q.value(5).toString(), q.value(1).toString(), q.value(2).toString(),
+                          q.value(3).toString());
+        },
+        &error);
+    if (status != ErpQueryStatus::Done) throw OrvekError(error);
     return names;
 }
 

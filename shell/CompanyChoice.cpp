@@ -5,6 +5,7 @@
 #include "core/OrvekError.h"
 
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <exception>
 
@@ -63,6 +64,8 @@ CompanyStepResult LoadCompanyList(QVector<ErpCompany> &companies)
             keys.insert(c.key);
             companies.append(c);
         }
+        // A list cut off by the server is no list: the operator would choose among a part.
+        if (q.lastError().isValid()) companies.clear();
     } catch (const std::exception &) {
         companies.clear();
     }
