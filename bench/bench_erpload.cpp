@@ -1,4 +1,5 @@
 #include "bench/BenchMemory.h"
+#include "bench/BigErpCompany.h"
 #include "core/AppState.h"
 #include "core/ErpQueries.h"
 #include "core/LocalDb.h"
@@ -20,41 +21,13 @@
 // connection, reading every column into the value the load gives (QString, QDate, double).
 
 namespace {
-int benchRows()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("ORVEK_BENCH_ROWS", &ok);
-    return ok && n > 0 ? n : 100000;
-}
-
 // A stand-in company "01" with n accounts of one contact person each.
 struct BigErp {
     QTemporaryDir dir;
     ErpStandIn erp{dir.path() + "/erp"};
     explicit BigErp(int n)
     {
-        erp.addCompany("01", QStringLiteral("Merkez Ticaret"));
-        erp.begin("01");
-        for (int i = 0; i < n; ++i) {
-            const QString kod = QStringLiteral("120.%1").arg(i, 6, 10, QLatin1Char('0'));
-            erp.addAccount("01", {{"HesapKodu", kod},
-                                  {"Unvan1", QStringLiteral("Çağlar Gıda %1").arg(i)},
-                                  {"KartTip", 0},
-                                  {"Kod1", QStringLiteral("İSTANBUL")},
-                                  {"GrupKod", "G01"},
-                                  {"CiroB", 1000.5 + i}});
-            erp.addContact("01", {{"Sirket", kod},
-                                  {"Adi", QStringLiteral("Ayşe")},
-                                  {"Soyadi", QStringLiteral("Yılmaz")},
-                                  {"Cinsiyet", "K"},
-                                  {"DogumTar", 29000 + i % 5000},
-                                  {"MedHal", "Evli"},
-                                  {"EvlTarih", 38000 + i % 3000},
-                                  {"Kod1", "Y1"},
-                                  {"CepTelBKod", "532"},
-                                  {"CepTel", QString::number(1000000 + i)}});
-        }
-        erp.commit("01");
+        AddBigErpCompany(erp, n);
         erp.configure();
         gCompanyCode = "01";
         OpenErpDb();
@@ -63,7 +36,7 @@ struct BigErp {
 
 BigErp &bigErp()
 {
-    static BigErp *erp = new BigErp(benchRows()); // lives until the process ends
+    static BigErp *erp = new BigErp(BenchErpRows()); // lives until the process ends
     return *erp;
 }
 

@@ -6,9 +6,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sql.h>
+#include <sqlext.h>
 
 namespace {
 enum class Kind { None, Bakiye, Chk, Grup, Yetkili, DGun, EvYil };
@@ -121,6 +126,129 @@ QDate isoDate(const QString &s)
     if (s.size() > 10 && s.at(10) != QLatin1Char(' ') && s.at(10) != QLatin1Char('T')) return QDate();
     return QDate(parts[0], parts[1], parts[2]);
 }
+// The ODBC statement under a QODBC query (its handle is the statement's SQLHANDLE); nullptr
+// for any other driver.
+SQLHSTMT odbcStatement(const QSqlQuery &q)
+{
+    if (!q.driver() || qstrcmp(q.driver()->metaObject()->className(), "QODBCDriver") != 0) return nullptr;
+    const QVariant handle = q.result()->handle();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>()) return nullptr;
+    return *static_cast<const SQLHSTMT *>(handle.constData());
+}
+
+bool isTextType(SQLSMALLINT t)
+{
+    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR || t == SQL_WVARCHAR ||
+           t == SQL_WLONGVARCHAR;
+}
+// (the ODBC 2 codes too, which a driver may report)
+bool isDateType(SQLSMALLINT t)
+{
+    return t == SQL_TYPE_TIMESTAMP || t == SQL_TYPE_DATE || t == SQL_TIMESTAMP || t == SQL_DATE;
+}
+bool isNumberType(SQLSMALLINT t)
+{
+    return t == SQL_DECIMAL || t == SQL_NUMERIC || t == SQL_FLOAT || t == SQL_REAL || t == SQL_DOUBLE ||
+           t == SQL_INTEGER || t == SQL_SMALLINT || t == SQL_TINYINT || t == SQL_BIGINT;
+}
+
+QString odbcError(SQLHSTMT stmt)
+{
+    SQLWCHAR state[6];
+    SQLWCHAR text[1024];
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    QString out;
+    for (SQLSMALLINT i = 1;
+         SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, i, state, &native, text, 1024, &length) == SQL_SUCCESS; ++i)
+        out += (out.isEmpty() ? QString() : QStringLiteral(" ")) +
+               QString::fromUtf16(reinterpret_cast<const char16_t *>(text), qMin<int>(length, 1023));
+    return out.isEmpty() ? QStringLiteral("Veritabanı hatası") : out;
+}
+
+// Reads the rest of a QODBC result into `rs` straight from its ODBC statement, each column in
+// the C type of its field (the driver converts): the same values NormalizeErpValue gives from
+// QSqlQuery::value, without a QVariant per cell. False (nothing read) when a column's server
+// type is not one this reads; throws OrvekError when the driver fails on a row.
+bool readOdbcRows(SQLHSTMT stmt, const QVector<QMetaType::Type> &types, RecordSet &rs)
+{
+    const int n = int(types.size());
+    for (int c = 0; c < n; ++c) {
+        SQLSMALLINT sqlType = 0;
+        if (!SQL_SUCCEEDED(
+                SQLDescribeColW(stmt, SQLUSMALLINT(c + 1), nullptr, 0, nullptr, &sqlType, nullptr, nullptr, nullptr)))
+            return false;
+        const bool fits = types[c] == QMetaType::QString  ? isTextType(sqlType)
+                          : types[c] == QMetaType::QDate  ? isDateType(sqlType)
+                          : types[c] == QMetaType::Double ? isNumberType(sqlType)
+                                                          : false;
+        if (!fits) return false;
+    }
+    const QVariant nullText{QMetaType(QMetaType::QString)}, nullDate{QMetaType(QMetaType::QDate)},
+        nullNumber{QMetaType(QMetaType::Double)};
+    constexpr SQLLEN kChunk = 256;
+    SQLWCHAR text[kChunk];
+    QString longText;
+    SQL_TIMESTAMP_STRUCT ts{};
+    double number = 0;
+    SQLLEN indicator = 0;
+    for (;;) {
+        const SQLRETURN fetched = SQLFetch(stmt);
+        if (fetched == SQL_NO_DATA) return true;
+        if (!SQL_SUCCEEDED(fetched)) throw OrvekError(odbcError(stmt));
+        for (int c = 0; c < n; ++c) {
+            const SQLUSMALLINT column = SQLUSMALLINT(c + 1);
+            SQLRETURN r = SQL_ERROR;
+            switch (types[c]) {
+            case QMetaType::QDate:
+                r = SQLGetData(stmt, column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator);
+                if (!SQL_SUCCEEDED(r)) break;
+                if (indicator == SQL_NULL_DATA)
+                    rs.appendValue(c, nullDate);
+                else
+                    rs.appendValue(c, QDate(ts.year, ts.month, ts.day));
+                break;
+            case QMetaType::Double:
+                r = SQLGetData(stmt, column, SQL_C_DOUBLE, &number, sizeof number, &indicator);
+                if (!SQL_SUCCEEDED(r)) break;
+                rs.appendValue(c, indicator == SQL_NULL_DATA ? nullNumber : QVariant(number));
+                break;
+            default: {
+                r = SQLGetData(stmt, column, SQL_C_WCHAR, text, sizeof text, &indicator);
+                if (!SQL_SUCCEEDED(r)) break;
+                if (indicator == SQL_NULL_DATA) {
+                    rs.appendValue(c, nullText);
+                    break;
+                }
+                // A text longer than the buffer comes in pieces, each ending with its 0.
+                if (indicator != SQL_NO_TOTAL && indicator < SQLLEN(sizeof text)) {
+                    rs.appendText(c, QStringView(reinterpret_cast<const char16_t *>(text),
+                                                 qsizetype(indicator / SQLLEN(sizeof(SQLWCHAR)))));
+                    break;
+                }
+                longText.clear();
+                for (;;) {
+                    const bool more =
+                        r == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof text));
+                    const qsizetype chars = more ? kChunk - 1 : qsizetype(indicator / SQLLEN(sizeof(SQLWCHAR)));
+                    longText.append(QStringView(reinterpret_cast<const char16_t *>(text), chars));
+                    if (!more) break;
+                    r = SQLGetData(stmt, column, SQL_C_WCHAR, text, sizeof text, &indicator);
+                    if (r == SQL_NO_DATA) break;
+                    if (!SQL_SUCCEEDED(r)) break;
+                }
+                if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) {
+                    rs.appendText(c, longText);
+                    r = SQL_SUCCESS;
+                }
+                break;
+            }
+            }
+            if (!SQL_SUCCEEDED(r)) throw OrvekError(odbcError(stmt));
+        }
+        rs.endRow();
+    }
+}
 } // namespace
 
 QString ErpQueryColumns(const QString &kind) { return QLatin1String(selectPiece(kindOf(kind))); }
@@ -213,6 +341,8 @@ RecordSet LoadErpRecordSet(const QString &kind)
             columnsMissing = QStringLiteral("ERP sorgusu beklenen %1 sütunu döndürmedi.").arg(n);
             return;
         }
+        if (SQLHSTMT stmt = odbcStatement(q))
+            if (readOdbcRows(stmt, types, rs)) return;
         while (q.next()) {
             for (int c = 0; c < n; ++c) {
                 const QVariant v = NormalizeErpValue(q.value(c), types[c]);
@@ -269,7 +399,13 @@ bool runOnce(const QString &sql, const std::function<void(QSqlQuery &)> &readRow
         error = driverText(q.lastError());
         return false;
     }
-    readRows(q);
+    try {
+        readRows(q);
+    } catch (const OrvekError &e) {
+        // A reader that reads past the query's own interface reports the driver's failure so.
+        error = e.description();
+        return false;
+    }
     if (q.lastError().isValid()) {
         error = driverText(q.lastError());
         return false;

@@ -187,14 +187,17 @@ void TestErpDriver::recipientLists_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<TdsTestServer::ColumnType>("balanceType");
     QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("longTexts");
     const auto money = TdsTestServer::ColumnType::Money;
-    QTest::newRow("ChkMesaj") << "ChkMesaj" << money << 5;
-    QTest::newRow("GrupMesaj") << "GrupMesaj" << money << 4;
-    QTest::newRow("YetkiliMesaj") << "YetkiliMesaj" << money << 5;
+    QTest::newRow("ChkMesaj") << "ChkMesaj" << money << 5 << false;
+    QTest::newRow("GrupMesaj") << "GrupMesaj" << money << 4 << false;
+    QTest::newRow("YetkiliMesaj") << "YetkiliMesaj" << money << 5 << false;
     // The balance as the ERP may declare its columns.
-    QTest::newRow("BakiyeMesaj money") << "BakiyeMesaj" << money << 3;
-    QTest::newRow("BakiyeMesaj decimal(18,2)") << "BakiyeMesaj" << TdsTestServer::ColumnType::Decimal18_2 << 3;
-    QTest::newRow("BakiyeMesaj float") << "BakiyeMesaj" << TdsTestServer::ColumnType::Float << 3;
+    QTest::newRow("BakiyeMesaj money") << "BakiyeMesaj" << money << 3 << false;
+    QTest::newRow("BakiyeMesaj decimal(18,2)") << "BakiyeMesaj" << TdsTestServer::ColumnType::Decimal18_2 << 3 << false;
+    QTest::newRow("BakiyeMesaj float") << "BakiyeMesaj" << TdsTestServer::ColumnType::Float << 3 << false;
+    // Texts longer than one read of the driver, in VARCHAR and in NVARCHAR.
+    QTest::newRow("ChkMesaj, long texts") << "ChkMesaj" << money << 5 << true;
 }
 
 // Every row, every value and its C++ type as the stand-in gives them: Turkish letters from
@@ -204,9 +207,17 @@ void TestErpDriver::recipientLists()
     QFETCH(QString, kind);
     QFETCH(TdsTestServer::ColumnType, balanceType);
     QFETCH(int, rows);
+    QFETCH(bool, longTexts);
     Rig rig;
     QVERIFY(rig.listening);
     rig.server.setColumnType(QStringLiteral("Bakiye"), balanceType);
+    if (longTexts) {
+        ErpStandIn erp(rig.erpFolder);
+        erp.exec(QStringLiteral("HAVLEN401"),
+                 QStringLiteral("UPDATE CHK SET Unvan2 = ?, Kod13 = ? WHERE HesapKodu = ?"),
+                 {QStringLiteral("Şğüİıöç ").repeated(120),
+                  QStringLiteral("ĞÜŞİÖÇ-").repeated(99) + QStringLiteral("x"), QStringLiteral("120.001")});
+    }
     const auto [standIn, driver] = rig.both([&] { return rowsText(LoadErpRecordSet(kind)); });
     QCOMPARE(standIn.size(), rows);
     QCOMPARE(driver, standIn);

@@ -41,7 +41,7 @@ constexpr quint8 kIntN = 0x26, kBigVarChar = 0xA7, kNVarChar = 0xE7, kDateTimeN 
                  kDecimalN = 0x6A, kFloatN = 0x6D;
 // Turkish_CI_AS: LCID 0x041F, case, width and kana insensitive, sort id 0.
 constexpr char kTurkishCollation[5] = {0x1F, 0x04, char(0xD0), 0x00, 0x00};
-constexpr int kDeclaredChars = 255;
+constexpr int kDeclaredChars = 1000;
 constexpr const char *kServerName = "ORVEKTDS";
 
 // ---- little helpers over byte arrays ------------------------------------------------------
@@ -154,7 +154,7 @@ QByteArray messageToken(quint8 token, quint32 number, quint8 state, quint8 sever
 QByteArray doneToken(quint8 token, quint16 status, quint16 command, quint64 rows)
 {
     // Inside a procedure more tokens always follow (the return status, DONEPROC).
-    if (token == 0xFF) status |= 0x0001;
+    if (token == kDoneInProc) status |= kDoneMore;
     QByteArray t;
     putU8(t, token);
     putU16(t, status);
@@ -658,8 +658,7 @@ bool Connection::statement(const QString &sql, const QList<RpcParam> &binds, boo
         out(doneToken(done, 0, 0xBE, 0));
         return true;
     }
-    if (verb == QLatin1String("SELECT") || verb.startsWith(QLatin1String("SELECT")))
-        return query(text, binds, inProc, failed);
+    if (verb.startsWith(QLatin1String("SELECT"))) return query(text, binds, inProc, failed);
     failed = true;
     static const QStringList writes = {"INSERT", "UPDATE",   "DELETE", "MERGE",  "CREATE", "ALTER",
                                        "DROP",   "TRUNCATE", "GRANT",  "REVOKE", "DENY"};

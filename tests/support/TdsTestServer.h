@@ -14,10 +14,10 @@
 //  - SQL batches and the RPCs sp_executesql, sp_prepare, sp_execute, sp_prepexec and
 //    sp_unprepare; any other procedure gets ERROR 2812 (not found); SET statements of the
 //    session options; an attention is answered with DONE (attention);
-//  - a SELECT runs on the stand-in: COLMETADATA with VARCHAR (Turkish_CI_AS, code page 1254 on
-//    the wire), NVARCHAR, INT, DATETIME, FLOAT and, for the balance, MONEY, DECIMAL(18,2) or
-//    FLOAT; ROW, or NBCROW for a row with Nulls; DONE with the row count; a missing table gives
-//    ERROR 208 "Invalid object name '<name>'.", a missing column 207, a syntax error 102;
+//  - a SELECT runs on the stand-in: COLMETADATA with VARCHAR(1000) (Turkish_CI_AS, code page
+//    1254 on the wire), NVARCHAR(1000) (a longer value is refused as truncated), INT, DATETIME, FLOAT and, for the
+//    balance, MONEY, DECIMAL(18,2) or FLOAT; ROW, or NBCROW for a row with Nulls; DONE with the row count; a missing
+//    table gives ERROR 208 "Invalid object name '<name>'.", a missing column 207, a syntax error 102;
 //  - a statement that is not a query (the ERP is read here, never written) is refused with
 //    ERROR 229 (permission denied).
 // A switch drops the connection in the middle of a result.
