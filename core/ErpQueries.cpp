@@ -126,6 +126,7 @@ QDate isoDate(const QString &s)
     if (s.size() > 10 && s.at(10) != QLatin1Char(' ') && s.at(10) != QLatin1Char('T')) return QDate();
     return QDate(parts[0], parts[1], parts[2]);
 }
+
 // The ODBC statement under a QODBC query (its handle is the statement's SQLHANDLE); nullptr
 // for any other driver.
 SQLHSTMT odbcStatement(const QSqlQuery &q)

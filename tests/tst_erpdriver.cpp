@@ -26,6 +26,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
@@ -438,6 +440,18 @@ void TestErpDriver::serverErrors()
     Rig rig;
     QVERIFY(rig.listening);
     rig.useServer();
+    OpenErpDb();
+    // The ERP is only read; a scrollable query would need a server cursor, never kept here.
+    QSqlQuery write(ErpDb());
+    write.setForwardOnly(true);
+    QVERIFY(!write.exec(QStringLiteral("DELETE FROM HAVLEN401.CHK")));
+    QVERIFY2(write.lastError().text().contains(QStringLiteral("The DELETE permission was denied")),
+             qPrintable(write.lastError().text()));
+    QSqlQuery scrollable(ErpDb());
+    QVERIFY(!scrollable.exec(QStringLiteral("SELECT Kod FROM SIR")));
+    QVERIFY2(scrollable.lastError().text().contains(QStringLiteral("'sp_cursoropen'")),
+             qPrintable(scrollable.lastError().text()));
+
     gCompanyCode = QStringLiteral("99");
     try {
         LoadErpRecordSet(QStringLiteral("ChkMesaj"));

@@ -12,14 +12,17 @@
 //    the connection is closed; a good one gets the database and language changes, the
 //    Turkish_CI_AS collation, LOGINACK and the packet size;
 //  - SQL batches and the RPCs sp_executesql, sp_prepare, sp_execute, sp_prepexec and
-//    sp_unprepare; any other procedure gets ERROR 2812 (not found); SET statements of the
-//    session options; an attention is answered with DONE (attention);
+//    sp_unprepare; sp_cursoropen of a statement without rows runs it directly ("Executing SQL
+//    directly; no cursor."), as a server does; no cursor over a query is kept here, and any
+//    other procedure gets ERROR 2812 (not found), by RPC or by name in a batch; SET statements
+//    of the session options; an attention is answered with DONE (attention);
 //  - a SELECT runs on the stand-in: COLMETADATA with VARCHAR(1000) (Turkish_CI_AS, code page
-//    1254 on the wire), NVARCHAR(1000) (a longer value is refused as truncated), INT, DATETIME, FLOAT and, for the
-//    balance, MONEY, DECIMAL(18,2) or FLOAT; ROW, or NBCROW for a row with Nulls; DONE with the row count; a missing
-//    table gives ERROR 208 "Invalid object name '<name>'.", a missing column 207, a syntax error 102;
-//  - a statement that is not a query (the ERP is read here, never written) is refused with
-//    ERROR 229 (permission denied).
+//    1254 on the wire), NVARCHAR(1000) (a longer value is refused as truncated), INT, DATETIME,
+//    FLOAT and, for the balance, MONEY, DECIMAL(18,2) or FLOAT; ROW, or NBCROW for a row with
+//    Nulls; DONE with the row count; a missing table gives ERROR 208 "Invalid object name
+//    '<name>'.", a missing column 207, a syntax error 102;
+//  - a statement that changes anything is refused with ERROR 229 (permission denied): the
+//    ERP is read here, never written.
 // A switch drops the connection in the middle of a result.
 //
 // Named instances: startBrowser() answers the SQL Server Browser's instance requests (UDP
