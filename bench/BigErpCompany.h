@@ -2,10 +2,13 @@
 
 // The large ERP company of the recipient-load benchmarks.
 
+#include "bench/BenchMemory.h"
+#include "core/ErpQueries.h"
 #include "tests/support/ErpStandIn.h"
 
 #include <QString>
 #include <QtGlobal>
+#include <benchmark/benchmark.h>
 
 // The number of rows of a run: 100,000, or ORVEK_BENCH_ROWS (a growth run in a process of its
 // own).
@@ -42,4 +45,19 @@ inline void AddBigErpCompany(ErpStandIn &erp, int n)
                               {"CepTel", QString::number(1000000 + i)}});
     }
     erp.commit("01");
+}
+
+// The measured load: LoadErpRecordSet of `kind` on the open ERP connection, with its rows and
+// the process's peak memory.
+inline void MeasureErpLoad(benchmark::State &state, const char *kind)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        RecordSet rs = LoadErpRecordSet(QString::fromLatin1(kind));
+        rows = rs.rowCount();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * rows);
+    state.counters["rows"] = rows;
+    state.counters["peak_rss_MB"] = PeakRssMb();
 }

@@ -1,4 +1,3 @@
-#include "bench/BenchMemory.h"
 #include "bench/BigErpCompany.h"
 #include "core/AppState.h"
 #include "core/ErpQueries.h"
@@ -115,15 +114,7 @@ int plainFetchLoop(PlainOdbc &odbc, const QString &kind)
 static void BM_LoadErpRecordSet(benchmark::State &state, const char *kind)
 {
     bigErp();
-    int rows = 0;
-    for (auto _ : state) {
-        RecordSet rs = LoadErpRecordSet(QString::fromLatin1(kind));
-        rows = rs.rowCount();
-        benchmark::DoNotOptimize(rows);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * rows);
-    state.counters["rows"] = rows;
-    state.counters["peak_rss_MB"] = PeakRssMb();
+    MeasureErpLoad(state, kind);
 }
 
 static void BM_PlainOdbcFloor(benchmark::State &state, const char *kind)
