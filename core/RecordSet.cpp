@@ -167,8 +167,8 @@ RecordSet::RecordSet(QVector<RecordField> fields) : m_fields(std::move(fields))
 
 RecordSet::RecordSet(const RecordSet &other)
     : m_fields(other.m_fields), m_columns(other.m_columns), m_blocks(other.m_blocks), m_held(other.m_held),
-      m_blockUsed(other.m_blockUsed), m_blockSealed(true), m_rowCount(other.m_rowCount), m_visible(other.m_visible),
-      m_predicate(other.m_predicate), m_filtered(other.m_filtered)
+      m_blockUsed(other.m_blockUsed), m_blockSealed(true), m_rowCount(other.m_rowCount), m_order(other.m_order),
+      m_visible(other.m_visible), m_predicate(other.m_predicate), m_filtered(other.m_filtered)
 {}
 
 RecordSet &RecordSet::operator=(const RecordSet &other)
@@ -202,6 +202,7 @@ void RecordSet::swap(RecordSet &other) noexcept
     std::swap(m_blockUsed, other.m_blockUsed);
     std::swap(m_blockSealed, other.m_blockSealed);
     std::swap(m_rowCount, other.m_rowCount);
+    std::swap(m_order, other.m_order);
     std::swap(m_visible, other.m_visible);
     std::swap(m_predicate, other.m_predicate);
     std::swap(m_filtered, other.m_filtered);
@@ -229,9 +230,8 @@ RecordSet::TextRef RecordSet::storeText(QStringView text)
         qsizetype next = m_blocks.empty() ? kFirstBlock : qMin(capacity * 2, kLargestBlock);
         if (next < need) next = need;
         // The smallest spare block of at least that size, else a new one.
-        const auto spare =
-            std::lower_bound(m_spareBlocks.begin(), m_spareBlocks.end(), next,
-                             [](const QString &block, qsizetype size) { return block.size() < size; });
+        const auto spare = std::lower_bound(m_spareBlocks.begin(), m_spareBlocks.end(), next,
+                                            [](const QString &block, qsizetype size) { return block.size() < size; });
         if (spare != m_spareBlocks.end()) {
             next = spare->size();
             m_blocks.push_back(std::move(*spare));
@@ -418,7 +418,7 @@ void RecordSet::popCells(int fromRow)
 QVariant RecordSet::sourceValue(int sourceRow, int column) const
 {
     if (column < 0 || column >= int(m_columns.size())) return QVariant();
-    return cell(m_columns[size_t(column)], size_t(sourceRow));
+    return cell(m_columns[size_t(column)], storageRow(sourceRow));
 }
 
 // ---- RecordSet: rows ------------------------------------------------------------------------
@@ -455,13 +455,20 @@ void RecordSet::appendRowValues(const RecordRow &values)
 {
     const int n = int(values.size());
     for (int c = 0; c < int(m_columns.size()); ++c) pushCell(c, c < n ? values.at(c) : QVariant());
-    ++m_rowCount;
+    rowsStored(1);
+}
+
+void RecordSet::rowsStored(int n)
+{
+    if (!m_order.empty())
+        for (int i = 0; i < n; ++i) m_order.push_back(m_rowCount + i);
+    m_rowCount += n;
 }
 
 void RecordSet::addRow(RecordRow values)
 {
     if (values.m_set && values.m_set != this && sameCells(*values.m_set)) {
-        copyRowOf(*values.m_set, size_t(values.m_row));
+        copyRowOf(*values.m_set, values.m_set->storageRow(values.m_row));
     } else {
         // A row of this very set is read before the set grows.
         if (values.m_set == this) values.own();
@@ -482,7 +489,7 @@ bool RecordSet::sameCells(const RecordSet &other) const
 void RecordSet::copyRowOf(const RecordSet &source, size_t row)
 {
     for (size_t i = 0; i < m_columns.size(); ++i) copyCellOf(source, i, row);
-    ++m_rowCount;
+    rowsStored(1);
 }
 
 void RecordSet::copyCellOf(const RecordSet &source, size_t column, size_t row)
@@ -538,22 +545,25 @@ int RecordSet::appendRowsOf(const RecordSet &source, const std::vector<int> &sou
     const bool sealedBefore = m_blockSealed;
     // Where each block of the source that this set has taken on stands in m_blocks.
     std::vector<quint32> sharedAt(source.m_blocks.size(), kHeld);
+    std::vector<size_t> stored;
+    stored.reserve(sourceRows.size());
+    for (const int r : sourceRows) stored.push_back(source.storageRow(r));
     try {
         for (size_t i = 0; i < m_columns.size(); ++i) {
             const Column &from = source.m_columns[i];
             Column &to = m_columns[i];
             if (from.kind != Kind::Text || to.kind != Kind::Text) {
-                for (const int r : sourceRows) copyCellOf(source, i, size_t(r));
+                for (const size_t r : stored) copyCellOf(source, i, r);
                 continue;
             }
-            for (const int r : sourceRows) {
-                const Tag tag = from.uniform ? from.uniformTag : Tag(from.tags[size_t(r)]);
+            for (const size_t r : stored) {
+                const Tag tag = from.uniform ? from.uniformTag : Tag(from.tags[r]);
                 if (tag != TagValue) {
                     pushTag(to, tag);
                     continue;
                 }
                 spreadOut(to);
-                const TextRef &t = from.texts[size_t(r)];
+                const TextRef &t = from.texts[r];
                 if (t.block == kHeld) {
                     to.texts.push_back(holdText(source.m_held[t.offset]));
                 } else {
@@ -575,7 +585,7 @@ int RecordSet::appendRowsOf(const RecordSet &source, const std::vector<int> &sou
         m_blockSealed = sealedBefore;
         throw;
     }
-    m_rowCount += int(sourceRows.size());
+    rowsStored(int(sourceRows.size()));
     if (m_filtered)
         for (int r = first; r < m_rowCount; ++r)
             if (m_predicate(RecordRow(this, r))) m_visible.push_back(r);
@@ -642,16 +652,15 @@ void RecordSet::insertRows(int sourcePos, QVector<RecordRow> rows)
     const int n = int(rows.size());
     const int oldCount = m_rowCount;
     for (const RecordRow &values : rows) appendRowValues(values);
-    // The new rows were added at the end; turn them to their place.
-    for (Column &c : m_columns) {
-        const auto turn = [&](auto &v) {
-            if (v.size() == size_t(m_rowCount)) std::rotate(v.begin() + sourcePos, v.begin() + oldCount, v.end());
-        };
-        turn(c.tags);
-        turn(c.texts);
-        turn(c.days);
-        turn(c.numbers);
-        turn(c.values);
+    if (n > 0 && sourcePos < oldCount) {
+        // The new rows stay stored at the end; the row order puts them in their place.
+        if (m_order.empty()) {
+            m_order.resize(size_t(m_rowCount));
+            for (int i = 0; i < m_rowCount; ++i) m_order[size_t(i)] = i;
+        }
+        const std::vector<int> added(m_order.end() - n, m_order.end());
+        m_order.resize(size_t(oldCount));
+        m_order.insert(m_order.begin() + sourcePos, added.begin(), added.end());
     }
     if (!m_filtered) return;
     std::vector<int> visible;
@@ -686,7 +695,7 @@ void RecordSet::reserve(int rows)
 QVariant RecordSet::value(int visibleRow, int column) const
 {
     if (column < 0 || column >= int(m_columns.size())) return QVariant();
-    return cell(m_columns[size_t(column)], size_t(sourceRow(visibleRow)));
+    return cell(m_columns[size_t(column)], storageRow(sourceRow(visibleRow)));
 }
 
 QString RecordSet::text(int visibleRow, int column) const
@@ -694,7 +703,7 @@ QString RecordSet::text(int visibleRow, int column) const
     if (column >= 0 && column < int(m_columns.size())) {
         const Column &c = m_columns[size_t(column)];
         if (c.kind == Kind::Text) {
-            const size_t row = size_t(sourceRow(visibleRow));
+            const size_t row = storageRow(sourceRow(visibleRow));
             // Every other tag of a text column reads as a null text.
             return (c.uniform ? c.uniformTag : Tag(c.tags[row])) == TagValue ? textOf(c.texts[row]) : QString();
         }
@@ -714,19 +723,19 @@ void RecordSet::setValue(int visibleRow, int column, const QVariant &v)
     checkSize(column, v);
     if (column < 0 || column >= int(m_columns.size()))
         throw OrvekError(QStringLiteral("Geçersiz alan: %1").arg(column));
-    putCell(column, size_t(sourceRow(visibleRow)), v);
+    putCell(column, storageRow(sourceRow(visibleRow)), v);
 }
 
 void RecordSet::removeRow(int visibleRow)
 {
     const int src = sourceRow(visibleRow);
+    const size_t stored = storageRow(src);
     for (Column &c : m_columns) {
-        if (c.kind == Kind::Text && !c.uniform && c.tags[size_t(src)] == TagValue &&
-            c.texts[size_t(src)].block == kHeld)
-            m_held[c.texts[size_t(src)].offset] = QString();
+        if (c.kind == Kind::Text && !c.uniform && c.tags[stored] == TagValue && c.texts[stored].block == kHeld)
+            m_held[c.texts[stored].offset] = QString();
         if (c.uniform) --c.uniformCount;
-        const auto drop = [src](auto &v) {
-            if (size_t(src) < v.size()) v.erase(v.begin() + src);
+        const auto drop = [stored](auto &v) {
+            if (stored < v.size()) v.erase(v.begin() + qsizetype(stored));
         };
         drop(c.tags);
         drop(c.texts);
@@ -735,6 +744,11 @@ void RecordSet::removeRow(int visibleRow)
         drop(c.values);
     }
     --m_rowCount;
+    if (!m_order.empty()) {
+        m_order.erase(m_order.begin() + src);
+        for (int &i : m_order)
+            if (i > int(stored)) --i;
+    }
     if (m_filtered) {
         m_visible.erase(m_visible.begin() + visibleRow);
         for (int &i : m_visible)
@@ -756,6 +770,7 @@ void RecordSet::forgetRows()
     m_blockUsed = 0;
     m_blockSealed = false;
     m_rowCount = 0;
+    m_order.clear();
     m_visible.clear();
 }
 
@@ -786,8 +801,7 @@ void RecordSet::clearKeepingStorage()
 size_t RecordSet::rowCapacity() const
 {
     size_t rows = 0;
-    for (const Column &c : m_columns)
-        rows = std::max({rows, c.reserved, c.tags.capacity(), c.values.capacity()});
+    for (const Column &c : m_columns) rows = std::max({rows, c.reserved, c.tags.capacity(), c.values.capacity()});
     return rows;
 }
 
@@ -850,7 +864,7 @@ void RecordSet::appendValue(int column, const QVariant &v)
 
 void RecordSet::endRow()
 {
-    ++m_rowCount;
+    rowsStored(1);
     if (m_filtered && m_predicate(RecordRow(this, m_rowCount - 1))) m_visible.push_back(m_rowCount - 1);
 }
 

@@ -9,6 +9,10 @@
 // small tag (value, null of the field's type, no value). A value of another type than its
 // field's makes that one column hold QVariants. Reading a cell gives the QVariant that was
 // stored (a text from a block shares the block's memory, without copying it).
+//
+// The columns keep the rows in the order they came; rows inserted before others stay where
+// they were stored and a row order says where each row stands (kept only once rows have
+// been inserted so), so an insertion moves no value.
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -142,7 +146,9 @@ public:
     // appendRowsOf, before `other` goes away.
     void ownTextsOf(const RecordSet &other);
     // Inserts rows before the row at sourcePos of the unfiltered rows (totalRowCount() appends),
-    // with the checks of addRow; a filter keeps the rows it lets through.
+    // with the checks of addRow; a filter keeps the rows it lets through. The rows held are not
+    // moved: the cost grows with the rows inserted, not with the rows held (but for the row
+    // order, one int per row).
     void insertRows(int sourcePos, QVector<RecordRow> rows);
     void reserve(int rows);
 
@@ -219,6 +225,14 @@ private:
         }
     };
 
+    // Where the row at an unfiltered position is stored in the columns.
+    size_t storageRow(int sourceRow) const
+    {
+        return m_order.empty() ? size_t(sourceRow) : size_t(m_order[size_t(sourceRow)]);
+    }
+    // Counts `n` rows just stored at the end of the columns as the last rows of the set.
+    void rowsStored(int n);
+
     static Column makeColumn(QMetaType::Type type);
     void checkSize(int column, const QVariant &v) const;
     void checkTextSize(int column, qsizetype length); // drops the unfinished row when too long
@@ -251,9 +265,11 @@ private:
     // Emptied blocks of this set's own (clearKeepingStorage), by growing size: a new block is
     // one of them when one is large enough. Never shared, never copied with the set.
     std::vector<QString> m_spareBlocks;
-    qsizetype m_blockUsed = 0;     // characters used in the last block
-    bool m_blockSealed = false;    // the last block is shared with a copy: write a new one
+    qsizetype m_blockUsed = 0;  // characters used in the last block
+    bool m_blockSealed = false; // the last block is shared with a copy: write a new one
     int m_rowCount = 0;
+    // The storage row of each unfiltered position; empty while the rows stand as stored.
+    std::vector<int> m_order;
     std::vector<int> m_visible;
     Predicate m_predicate;
     bool m_filtered = false;
@@ -272,7 +288,7 @@ Q_ALWAYS_INLINE bool RecordSet::sourceTextView(int sourceRow, int column, QStrin
     if (column < 0 || column >= int(m_columns.size())) return false;
     const Column &c = m_columns[size_t(column)];
     if (c.kind != Kind::Text) return false;
-    const size_t row = size_t(sourceRow);
+    const size_t row = storageRow(sourceRow);
     const Tag tag = c.uniform ? c.uniformTag : Tag(c.tags[row]);
     if (tag == TagInvalid || tag == TagTypedNull) return false;
     if (tag == TagNullText) {

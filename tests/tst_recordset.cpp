@@ -35,6 +35,7 @@ private slots:
     void copiesDoNotShareNewTexts();
     void rowsAreViewsUntilCopiedOrChanged();
     void insertRemoveAndFilterKeepRowsInLine();
+    void rowsInsertedBeforeOthersReadInTheirPlace();
     void loadingCellByCell();
     void rowsAppendedFromAnotherSet();
     void moveLeavesAnEmptySet();
@@ -154,8 +155,8 @@ void TestRecordSet::refillAfterClearKeepingStorage()
         for (int i = 0; i < rows; i += 997) {
             QCOMPARE(rs.text(i, 0), QString::number(i));
             QCOMPARE(rs.text(i, 1), prefix + QString::number(i));
-            QCOMPARE(rs.value(i, 2), i % 3 == 0 ? QVariant(QMetaType(QMetaType::QDate))
-                                                : QVariant(QDate(2024, 1, 1).addDays(i)));
+            QCOMPARE(rs.value(i, 2),
+                     i % 3 == 0 ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(QDate(2024, 1, 1).addDays(i)));
         }
         QCOMPARE(rs.text(rows - 1, 1), prefix + QString::number(rows - 1));
     };
@@ -281,6 +282,94 @@ void TestRecordSet::insertRemoveAndFilterKeepRowsInLine()
     QVERIFY_THROWS_EXCEPTION(OrvekError, rs.insertRows(99, {}));
 }
 
+// Rows inserted before others are read in their place through every way a set is read, copied,
+// changed, narrowed and extended afterwards, as a plain list of the same rows in that order reads.
+void TestRecordSet::rowsInsertedBeforeOthersReadInTheirPlace()
+{
+    RecordSet rs = fourFields();
+    QList<RecordRow> expected;
+    const auto row = [](const QString &text, int n) {
+        return RecordRow{text, QDate(2024, 1, 1).addDays(n), n / 2.0, qlonglong(n)};
+    };
+    const auto mismatch = [](const RecordSet &set, const QList<RecordRow> &rows) -> QString {
+        if (set.rowCount() != rows.size()) return QStringLiteral("%1 rows").arg(set.rowCount());
+        for (int r = 0; r < rows.size(); ++r) {
+            for (int c = 0; c < set.fieldCount(); ++c) {
+                if (!same(set.value(r, c), rows[r].at(c)) || !same(set.row(r).at(c), rows[r].at(c)))
+                    return QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(set.value(r, c).toString());
+            }
+            QStringView view;
+            if (set.text(r, 0) != rows[r].at(0).toString() || !set.row(r).textView(0, view) ||
+                view != rows[r].at(0).toString())
+                return QStringLiteral("row %1: text %2").arg(r).arg(set.text(r, 0));
+        }
+        return QString();
+    };
+    for (int i = 0; i < 4; ++i) {
+        rs.addRow(row(QStringLiteral("eski %1").arg(i), i));
+        expected << row(QStringLiteral("eski %1").arg(i), i);
+    }
+    // In front, twice (newest first, as the inbox gets them), and once in the middle.
+    rs.insertRows(0, {row("yeni 1", 11), row("yeni 2", 12)});
+    expected.insert(0, row("yeni 2", 12));
+    expected.insert(0, row("yeni 1", 11));
+    rs.insertRows(0, {row("yeni 3", 13)});
+    expected.insert(0, row("yeni 3", 13));
+    rs.insertRows(4, {row("orta", 20)});
+    expected.insert(4, row("orta", 20));
+    QCOMPARE(mismatch(rs, expected), QString());
+
+    // Rows added at the end, as values and cell by cell, come after all of them.
+    rs.addRow(row("son", 30));
+    expected << row("son", 30);
+    rs.appendText(0, u"hücre");
+    rs.appendValue(1, QDate(2024, 1, 1).addDays(31));
+    rs.appendValue(2, 15.5);
+    rs.appendValue(3, qlonglong(31));
+    rs.endRow();
+    expected << row(QStringLiteral("hücre"), 31);
+    QCOMPARE(mismatch(rs, expected), QString());
+
+    // A change and a removal hit the row at that place.
+    rs.setValue(1, 0, QStringLiteral("değişen"));
+    expected[1][0] = QStringLiteral("değişen");
+    rs.removeRow(0);
+    expected.removeAt(0);
+    rs.removeRow(3); // the one inserted in the middle
+    expected.removeAt(3);
+    QCOMPARE(mismatch(rs, expected), QString());
+
+    // A copy, rows taken one by one and rows appended in one piece read the same.
+    const RecordSet copy = rs;
+    QCOMPARE(mismatch(copy, expected), QString());
+    RecordSet byRow = fourFields();
+    for (int r = 0; r < rs.rowCount(); ++r) byRow.addRow(rs.row(r));
+    QCOMPARE(mismatch(byRow, expected), QString());
+    RecordSet inOnePiece = fourFields();
+    std::vector<int> all;
+    for (int r = 0; r < rs.totalRowCount(); ++r) all.push_back(r);
+    QCOMPARE(inOnePiece.appendRowsOf(rs, all), rs.totalRowCount());
+    QCOMPARE(mismatch(inOnePiece, expected), QString());
+
+    // A filter lets the rows through in their order, also rows inserted in front under it.
+    rs.setFilter([](const RecordRow &r) { return r.at(3).toLongLong() % 2 == 1; });
+    rs.insertRows(0, {row("tek", 41), row("çift", 42)});
+    expected.insert(0, row("çift", 42));
+    expected.insert(0, row("tek", 41));
+    QList<RecordRow> odd;
+    for (const RecordRow &r : std::as_const(expected))
+        if (r.at(3).toLongLong() % 2 == 1) odd << r;
+    QCOMPARE(mismatch(rs, odd), QString());
+    rs.clearFilter();
+    QCOMPARE(mismatch(rs, expected), QString());
+
+    // Emptied, the set keeps rows in the order they come again.
+    rs.clearKeepingStorage();
+    rs.addRow(row("bir", 1));
+    rs.insertRows(1, {row("iki", 2)});
+    QCOMPARE(mismatch(rs, {row("bir", 1), row("iki", 2)}), QString());
+}
+
 // The loaders' cell-by-cell rows give what addRow gives; a refused text drops the whole row.
 void TestRecordSet::loadingCellByCell()
 {
@@ -360,12 +449,9 @@ void TestRecordSet::moveLeavesAnEmptySet()
 // values addRow gives row by row, the texts shared with the source until ownTextsOf.
 void TestRecordSet::rowsAppendedFromAnotherSet()
 {
-    const QVector<RecordField> fields = {{"Kod", QMetaType::QString, 8},
-                                         {"Unvan", QMetaType::QString, 0},
-                                         {"Tarih", QMetaType::QDate, 0},
-                                         {"Tutar", QMetaType::Double, 0},
-                                         {"Adet", QMetaType::LongLong, 0},
-                                         {"Bos", QMetaType::QString, 0}};
+    const QVector<RecordField> fields = {{"Kod", QMetaType::QString, 8},   {"Unvan", QMetaType::QString, 0},
+                                         {"Tarih", QMetaType::QDate, 0},   {"Tutar", QMetaType::Double, 0},
+                                         {"Adet", QMetaType::LongLong, 0}, {"Bos", QMetaType::QString, 0}};
     std::optional<RecordSet> source(std::in_place, fields);
     for (int i = 0; i < 3000; ++i) {
         source->appendText(0, QString::number(i));
