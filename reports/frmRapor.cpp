@@ -374,7 +374,10 @@ void frmRapor::Grid1Ayar()
 
 void frmRapor::fitReportColumns()
 {
-    for (DataGrid *grid : {DataGrid2, DataGrid3, DataGrid4}) grid->fitColumns();
+    // Measuring the rows is dear: only the grid in view. Showing another tab empties the
+    // report and fits that tab's grid (SSTab1_Click).
+    if (DataGrid *shown = ReportGrid(SSTab1->currentIndex())) shown->fitColumns();
+    m_rowsFitted = ReportSet().totalRowCount();
 }
 
 // ---- The report --------------------------------------------------------------------------
@@ -406,10 +409,11 @@ int frmRapor::ReportCurrentRow() const
 void frmRapor::CreateFields1()
 {
     rsKopuk1->replace(ReportFields(mFlgRaporad == QLatin1String("1")));
-    applyReportColumns();
+    setReportColumns();
+    fitReportColumns();
 }
 
-void frmRapor::applyReportColumns()
+void frmRapor::setReportColumns()
 {
     const bool names = mFlgRaporad == QLatin1String("1");
     if (names) {
@@ -422,7 +426,6 @@ void frmRapor::applyReportColumns()
     QTableView *v4 = DataGrid4->view();
     for (int c = 0; c < rsKopuk1->recordSet().fieldCount(); ++c) v4->setColumnHidden(c, names && c >= 2);
     DataGrid4->setDesignWidthsTw(0, {3200, 3200});
-    fitReportColumns();
 }
 
 QString frmRapor::MesajDurumu(short gel) const { return ::MesajDurumu(gel); }
@@ -443,14 +446,19 @@ void frmRapor::applyStatusFilter(int tab)
     if (SSTab1->currentIndex() != tab) return;
     const std::array<QCheckBox *, 4> b = stateBoxes(tab);
     gReportFilter = ReportFilterText(b[0]->isChecked(), b[1]->isChecked(), b[2]->isChecked(), b[3]->isChecked());
+    // The grid keeps its columns as they were fitted after the fetch (or set by the operator):
+    // the filter resets the grids' models, which drops them.
+    DataGrid *grid = ReportGrid(tab);
+    const DataGrid::ColumnLayout columns = grid->columnLayout();
     try {
         rsKopuk1->setFilterText(QString());
         rsKopuk1->setFilterText(gReportFilter);
     } catch (const std::exception &e) {
         Prompt::show(describe(e), PromptIcon::Critical, kUyari);
     }
-    applyReportColumns();
-    if (DataGrid *grid = ReportGrid(tab)) grid->setCurrentRow(0);
+    setReportColumns();
+    grid->restoreColumnLayout(columns);
+    grid->setCurrentRow(0);
 }
 
 void frmRapor::Check1_Click() { applyStatusFilter(0); }
@@ -475,8 +483,10 @@ frmRapor::FetchScope::~FetchScope()
     --m_window->m_fetching;
     if (WorkForms::isUnloaded(m_window)) return;
     m_window->updateFetchControls();
-    // The rows are all there now: the columns fit them.
-    if (m_window->m_fetching == 0) m_window->fitReportColumns();
+    // The rows are all there now: the columns fit them. Every new report starts empty
+    // (CreateFields1), so the rows came in this run exactly when their number changed.
+    if (m_window->m_fetching == 0 && m_window->ReportSet().totalRowCount() != m_window->m_rowsFitted)
+        m_window->fitReportColumns();
 }
 
 void frmRapor::updateFetchControls()

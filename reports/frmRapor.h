@@ -202,8 +202,9 @@ private:
     void buildRangeTab();
     void buildNumberTab();
     void connectHandlers();
-    void applyReportColumns();
-    // The report grids' columns fitted to their rows (DataGrid::fitColumns).
+    // The report grids' columns: design widths, and the name columns of tab 2 hidden.
+    void setReportColumns();
+    // The shown report grid's columns fitted to its rows (DataGrid::fitColumns).
     void fitReportColumns();
     std::array<QCheckBox *, 4> stateBoxes(int tab) const;
     void applyStatusFilter(int tab);
@@ -216,4 +217,5 @@ private:
 
     RecordSet m_list;
     int m_fetching = 0;
+    int m_rowsFitted = 0; // the report's rows when its grid's columns were last fitted
 };

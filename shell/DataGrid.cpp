@@ -109,6 +109,28 @@ int DataGrid::columnRoom() const
     return std::max(0, width);
 }
 
+DataGrid::ColumnLayout DataGrid::columnLayout() const
+{
+    ColumnLayout layout;
+    const QHeaderView *header = m_view->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        layout.widths << header->sectionSize(c);
+        layout.hidden << header->isSectionHidden(c);
+    }
+    return layout;
+}
+
+void DataGrid::restoreColumnLayout(const ColumnLayout &layout)
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    if (header->count() != layout.widths.size()) return;
+    for (int c = 0; c < header->count(); ++c) {
+        header->setSectionHidden(c, layout.hidden[c]);
+        // A hidden section keeps the width it is shown with again.
+        if (!layout.hidden[c]) header->resizeSection(c, layout.widths[c]);
+    }
+}
+
 void DataGrid::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);

@@ -40,6 +40,16 @@ public:
     // the vertical scroll bar when the rows need it.
     int columnRoom() const;
 
+    // The columns' widths and which of them are hidden, as they stand now.
+    struct ColumnLayout {
+        QList<int> widths;
+        QList<bool> hidden;
+    };
+    ColumnLayout columnLayout() const;
+    // Puts back a layout that columnLayout() gave, after a reset of the model has given every
+    // column the header's defaults; nothing when the model has another number of columns now.
+    void restoreColumnLayout(const ColumnLayout &layout);
+
     // The current row, -1 when there is none.
     int currentRow() const;
     // Makes row the current one (and selects it); a row outside the model clears it.

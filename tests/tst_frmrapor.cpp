@@ -193,6 +193,7 @@ private slots:
     void namesFromTheErp();
     void unreachableErp();
     void statusFilter();
+    void onlyTheShownGridIsFitted();
     void fetchTicksTheBoxesAgain();
     void tabChangeEmptiesTheReport();
     void resizeKeepsPickedDatesAndBoxes();
@@ -797,6 +798,41 @@ void TestFrmRapor::statusFilter()
     QTest::mouseClick(Control<QCheckBox>(r.w, "Check2"), Qt::LeftButton);
     QCOMPARE(gReportFilter, QString());
     QCOMPARE(r.rows().size(), 10);
+}
+
+// A fetch fits the columns of the grid in view to the report; the grids of the other tabs,
+// which show the same report out of view, are left as they are (showing their tab empties the
+// report and fits them then). A state box narrows the report under the columns as they stand.
+void TestFrmRapor::onlyTheShownGridIsFitted()
+{
+    ReportWindow r("Brenvik", "1");
+    ErpStandIn erp(r.fx.folder.folder() + QStringLiteral("/erp"));
+    erp.fillSample();
+    erp.addContact("01", {{"Sirket", "120.004"},
+                          {"Adi", "Cem"},
+                          {"Adi2", QString(40, QChar(u'Ş'))},
+                          {"Soyadi", "Su"},
+                          {"CepTelBKod", "556"},
+                          {"CepTel", "1230000"}});
+    erp.configure();
+    r.logSend("4711", "2024-05-01 10:00:00");
+    r.open();
+    r.gateway.queueReply("11", "5561230000 3\n5321234567 0\n");
+    r.view(0);
+    QCOMPARE(r.rows().size(), 2);
+    QTableView *shown = Control<DataGrid>(r.w, "DataGrid2")->view();
+    QTableView *hidden = Control<DataGrid>(r.w, "DataGrid3")->view();
+    QVERIFY(shown->columnWidth(1) > tw(1050)); // the long first names
+    QCOMPARE(hidden->columnWidth(1), tw(1050));
+
+    shown->horizontalHeader()->resizeSection(0, tw(2000)); // the operator widens a column
+    const int fitted = shown->columnWidth(1);
+    QTest::mouseClick(Control<QCheckBox>(r.w, "Check1"), Qt::LeftButton);
+    QCOMPARE(r.rows().size(), 1);
+    QCOMPARE(shown->columnWidth(0), tw(2000));
+    QCOMPARE(shown->columnWidth(1), fitted);
+    QTableView *number = Control<DataGrid>(r.w, "DataGrid4")->view();
+    QVERIFY(number->isColumnHidden(2) && number->isColumnHidden(3));
 }
 
 void TestFrmRapor::fetchTicksTheBoxesAgain()
