@@ -98,6 +98,22 @@ QString describe(const std::exception &e)
     const QString d = QString::fromStdString(e.what());
     return d.isEmpty() ? QStringLiteral("Bilinmeyen hata") : d;
 }
+
+// Closes the wait window of a fetch: its timer stopped, its speed line hidden.
+void CloseWaitWindow()
+{
+    ProgressWindow::runTimer(false);
+    ProgressWindow::showSpeed(false);
+    ProgressWindow::hide();
+}
+
+// A box that ends a fetch. The wait window goes first: a box under "Lütfen Bekleyiniz" reads
+// as if the fetch still ran.
+void FetchBox(const QString &text, PromptIcon icon, const QString &title)
+{
+    CloseWaitWindow();
+    Prompt::show(text, icon, title);
+}
 } // namespace
 
 // ---- Construction --------------------------------------------------------------------------
@@ -518,12 +534,10 @@ void frmRapor::viewReport(int tab)
         else
             RaporCek2();
         if (op.mustStop()) return;
-        ProgressWindow::runTimer(false);
-        ProgressWindow::showSpeed(false);
-        ProgressWindow::hide();
+        CloseWaitWindow();
         for (QCheckBox *c : stateBoxes(tab)) c->setEnabled(true);
     } catch (const std::exception &e) {
-        if (!op.mustStop()) Prompt::show(describe(e), PromptIcon::None, QStringLiteral("Brenvik"));
+        if (!op.mustStop()) FetchBox(describe(e), PromptIcon::None, QStringLiteral("Brenvik"));
     }
 }
 
@@ -599,14 +613,14 @@ bool StartReport(const FetchRun &run, const QString &reply, const std::function<
 {
     const ReportReplyJudgement judged = JudgeReportReply(run.kind, reply);
     if (judged.kind == ReportReplyKind::NoConnection || judged.kind == ReportReplyKind::WrongAccount) {
-        Prompt::show(judged.text, judged.icon, judged.title);
+        FetchBox(judged.text, judged.icon, judged.title);
         if (!run.package && !run.op.mustStop()) TickStateBoxes(run.boxes);
         return false;
     }
     if (run.op.yield()) return false;
     createFields();
     if (judged.kind == ReportReplyKind::DateRangeCode) {
-        Prompt::show(judged.text, judged.icon, judged.title);
+        FetchBox(judged.text, judged.icon, judged.title);
         return false;
     }
     gProgressDone = 0;
@@ -700,7 +714,7 @@ bool ReadLines(const FetchRun &run, ReportLineReader &reader, const ContactNames
     }
     showCounts();
     if (run.grid) run.grid->setCurrentRow(report.rowCount() - 1);
-    if (unreadable) Prompt::show(gErrorText, PromptIcon::Critical, kUyari);
+    if (unreadable) FetchBox(gErrorText, PromptIcon::Critical, kUyari);
     return true;
 }
 
@@ -750,7 +764,7 @@ void frmRapor::fetch(ReportFetch kind)
     } catch (const std::exception &) {
         if (op.mustStop()) return;
         rsKopuk1->catchUp();
-        Prompt::show(gErrorText, PromptIcon::Critical, kUyari);
+        FetchBox(gErrorText, PromptIcon::Critical, kUyari);
     }
     if (op.mustStop()) return;
     if (!package) EnableStateBoxes(run.boxes);
@@ -803,17 +817,11 @@ void frmRapor::cmdRaporGoruntule_3_Click()
     if (isFetching()) return;
     WorkOperation op(this);
     FetchScope scope(this);
-    const auto closeProgress = [] {
-        ProgressWindow::runTimer(false);
-        ProgressWindow::showSpeed(false);
-        ProgressWindow::hide();
-    };
 
     const QString gsmNo = txtGsmNo->text();
     if (!IsReportGsmNo(gsmNo)) {
-        Prompt::show(NumberReportTexts::badNumber(), PromptIcon::Information, kUyari);
+        FetchBox(NumberReportTexts::badNumber(), PromptIcon::Information, kUyari);
         if (op.mustStop()) return;
-        closeProgress();
         txtGsmNo->setFocus();
         return;
     }
@@ -830,8 +838,7 @@ void frmRapor::cmdRaporGoruntule_3_Click()
         if (op.mustStop()) return;
 
         if (const std::optional<ReportCodeBox> code = JudgeNumberReportReply(reply)) {
-            Prompt::show(code->text, code->icon, kUyari);
-            if (!op.mustStop()) closeProgress();
+            FetchBox(code->text, code->icon, kUyari);
             return;
         }
         gStageMark = QStringLiteral("1");
@@ -876,12 +883,11 @@ void frmRapor::cmdRaporGoruntule_3_Click()
             rsKopuk1->catchUp();
             DataGrid4->setCurrentRow(report.rowCount() - 1);
         }
-        closeProgress();
+        CloseWaitWindow();
     } catch (const std::exception &) {
         if (op.mustStop()) return;
         rsKopuk1->catchUp();
-        Prompt::show(gStageMark + NumberReportTexts::fetchFailure(), PromptIcon::Critical, kUyari);
-        if (!op.mustStop()) closeProgress();
+        FetchBox(gStageMark + NumberReportTexts::fetchFailure(), PromptIcon::Critical, kUyari);
     }
 }
 

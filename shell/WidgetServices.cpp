@@ -115,12 +115,17 @@ void InstallWidgetServices()
     Shell::setHandlers(h);
 
     // The progress window: a reference loads it (hidden), show() shows it modeless, hide()
-    // unloads it.
+    // unloads it. Stopping the timer or hiding the speed line of a window that is not loaded
+    // loads none.
     ProgressWindow::Handlers progress;
     progress.show = [] { frmBekle::instance()->show(); };
     progress.hide = [] { frmBekle::unload(); };
     progress.setStatus = [](const QString &text) { frmBekle::instance()->setStatusText(text); };
-    progress.showSpeed = [](bool shown) { frmBekle::instance()->showSpeed(shown); };
-    progress.runTimer = [](bool running) { frmBekle::instance()->runTimer(running); };
+    progress.showSpeed = [](bool shown) {
+        if (shown || frmBekle::isLoaded()) frmBekle::instance()->showSpeed(shown);
+    };
+    progress.runTimer = [](bool running) {
+        if (running || frmBekle::isLoaded()) frmBekle::instance()->runTimer(running);
+    };
     ProgressWindow::setHandlers(progress);
 }

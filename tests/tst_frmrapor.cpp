@@ -208,6 +208,8 @@ private slots:
     void numberCheckSendsNothing_data();
     void numberCheckSendsNothing();
     void stageMarkOnFailure();
+    void boxesComeAfterTheWaitWindow_data();
+    void boxesComeAfterTheWaitWindow();
     void messageText_data();
     void messageText();
     void messageTextRequestBodies();
@@ -1149,6 +1151,62 @@ void TestFrmRapor::stageMarkOnFailure()
     QCOMPARE(r.promptTexts(), QStringList{"1" + kFetchFailure});
     QCOMPARE(r.rows(), QStringList{"5|a"});
     QVERIFY(r.tab2Idle());
+}
+
+void TestFrmRapor::boxesComeAfterTheWaitWindow_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("names");  // the report option "1" (the ERP cannot be reached)
+    QTest::addColumn<bool>("closed"); // the connection closes unanswered
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("prompt");
+    const QString none;
+    QTest::newRow("package, no connection") << 0 << false << false << QStringLiteral("-1") << kTab0NoNet;
+    QTest::newRow("package, connection closed") << 0 << false << true << none << kTab0NoNet;
+    QTest::newRow("package, unreadable line")
+        << 0 << false << false << QStringLiteral("5321234567 3\n5051234567 x\n") << kLinesStage;
+    QTest::newRow("package, ERP unreachable") << 0 << true << false << QStringLiteral("5321234567 3\n") << kErpStage;
+    QTest::newRow("range, connection closed") << 1 << false << true << none << kTab1NoNet;
+    QTest::newRow("range, code") << 1 << false << false << QStringLiteral("18")
+                                 << QStringLiteral("Bu Tarihler Arasında Gönderilmiş Rapor Yok.");
+    QTest::newRow("range, unreadable line") << 1 << false << false << QStringLiteral("1 5321234567 x\n") << kLinesStage;
+    QTest::newRow("number, no connection") << 2 << false << false << QStringLiteral("-1") << kFetchNoNet;
+    QTest::newRow("number, connection closed") << 2 << false << true << none << kFetchFailure;
+    QTest::newRow("number, code") << 2 << false << false << QStringLiteral("08") << kNothingSent;
+    QTest::newRow("number, line without a space")
+        << 2 << false << false << QStringLiteral("7 a\n8\n") << QStringLiteral("1") + kFetchFailure;
+}
+
+// Every box that ends a fetch comes after the wait window has gone, never under it.
+void TestFrmRapor::boxesComeAfterTheWaitWindow()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, names);
+    QFETCH(bool, closed);
+    QFETCH(QString, reply);
+    QFETCH(QString, prompt);
+    ReportWindow r("Brenvik", names ? "1" : "0");
+    gErpServer = QStringLiteral("sqlite:") + r.fx.folder.folder() + QStringLiteral("/no-erp-here");
+    gErpDatabase = QStringLiteral("ORVEK");
+    gStageMark.clear(); // as before the first number report of the run
+    r.logSend("4711", "2024-05-01 10:00:00");
+    r.open(short(tab));
+    QStringList underTheWaitWindow;
+    r.fx.prompts.onShow([&](const PromptRecord &box) {
+        if (frmBekle::isLoaded() && frmBekle::instance()->isVisible()) underTheWaitWindow << box.text;
+    });
+    const FakeReply answer = closed ? FakeReply::closed() : FakeReply::text(reply);
+    if (tab == 2) {
+        Control<QLineEdit>(r.w, "txtGsmNo")->setText(QStringLiteral("5321234567"));
+        r.gateway.queueReply("14", answer);
+        QTest::mouseClick(Control<QPushButton>(r.w, "cmdRaporGoruntule_3"), Qt::LeftButton);
+    } else {
+        r.gateway.queueReply(tab == 0 ? "11" : "17", answer);
+        r.view(tab);
+    }
+    QCOMPARE(r.promptTexts(), QStringList{prompt});
+    QCOMPARE(underTheWaitWindow, QStringList{});
+    QVERIFY(!frmBekle::isLoaded());
 }
 
 void TestFrmRapor::messageText_data()

@@ -4,6 +4,7 @@ PromptRecorder::PromptRecorder()
 {
     Prompt::setHandler([this](const QString &text, PromptIcon icon, const QString &title, PromptButtons buttons) {
         m_records.append(PromptRecord{text, icon, title, buttons});
+        if (m_seen) m_seen(m_records.last());
         if (!m_answers.isEmpty()) return m_answers.dequeue();
         return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
     });

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 struct PromptRecord {
     QString text;
     PromptIcon icon;
@@ -26,6 +28,9 @@ public:
 
     // Answers for the next boxes, in order; without one, Yes/No boxes get Yes and others Ok.
     void setNextAnswer(PromptAnswer answer) { m_answers.enqueue(answer); }
+    // Runs `seen` as each box comes, before it is answered: what a test checks of the
+    // program's state while the box is up.
+    void onShow(std::function<void(const PromptRecord &)> seen) { m_seen = std::move(seen); }
     const QVector<PromptRecord> &records() const { return m_records; }
     int count() const { return int(m_records.size()); }
     const PromptRecord &last() const { return m_records.last(); }
@@ -35,6 +40,7 @@ public:
 private:
     QVector<PromptRecord> m_records;
     QQueue<PromptAnswer> m_answers;
+    std::function<void(const PromptRecord &)> m_seen;
 };
 
 class ShellRecorder {
