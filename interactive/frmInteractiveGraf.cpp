@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
 #include <QStyle>
 #include <QTabWidget>
@@ -92,9 +93,9 @@ std::optional<QStringList> wrappedName(const QString &text, NameMeasure &measure
 
 // The names of the bars of these texts, each bar `width` px wide for its name: the whole texts
 // when every one fits and no two different texts look alike; else the bar numbers (1, 2, ...:
-// the rows of the count grid) when the highest fits; else none (`shown` false: the axis shows
-// no names, as it would cut even an empty-looking one to "..."). Every category is distinct,
-// as the axis needs.
+// the rows of the count grid) when the highest fits; else none (`shown` false: the chart has
+// to grow wider first, as the axis would cut even an empty-looking name to "..."). Every
+// category is distinct, as the axis needs.
 struct BarNames {
     QStringList categories;
     bool shown = true;
@@ -216,8 +217,15 @@ frmInteractiveGraf::frmInteractiveGraf(QWidget *parent) : QDialog(parent)
     m_chart = new QChart;
     m_chart->setAnimationOptions(QChart::NoAnimation);
     m_chart->legend()->hide();
-    MSChart1 = NamedControl(new QChartView(m_chart, chart), "MSChart1");
-    SetGeometryTw(MSChart1, TwRect{3540, 120, 5580, 3660});
+    // The chart fills its place, and grows wider than it (the place then scrolls) when its bars
+    // need more room for their names.
+    ChartArea = NamedControl(new QScrollArea(chart), "ChartArea");
+    ChartArea->setFrameShape(QFrame::NoFrame);
+    ChartArea->setWidgetResizable(true);
+    ChartArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SetGeometryTw(ChartArea, TwRect{3540, 120, 5580, 3660});
+    MSChart1 = NamedControl(new QChartView(m_chart), "MSChart1");
+    ChartArea->setWidget(MSChart1);
     BarText = MakeLabel(chart, "BarText", QString(), TwRect{3540, 3840, 5580, 600});
     BarText->setTextFormat(Qt::PlainText);
     BarText->setWordWrap(true);
@@ -329,6 +337,7 @@ void frmInteractiveGraf::GrafikRef()
     }
     m_barLabels.clear();
     showBarText(-1);
+    MSChart1->setMinimumWidth(0);
     const int bars = std::min(m_rs2.rowCount(), kChartMaxBars);
     if (bars == 0) return;
 
@@ -371,6 +380,11 @@ void frmInteractiveGraf::GrafikRef()
     if (highest < 10) y->setTickCount(int(highest) + 1);
     m_chart->addAxis(y, Qt::AlignLeft);
     m_series->attachAxis(y);
+    // A chart whose bars cannot be named in its place grows before it is laid out.
+    if (m_categoryAxis &&
+        !barNames(m_barLabels, m_categoryAxis->labelsFont(), nameWidthAt(ChartArea->maximumViewportSize().width()))
+             .shown)
+        widenForNumbers();
     nameBars();
 
     connect(m_series, &QBarSeries::hovered, this, [this](bool status, int index, QBarSet *barSet) {
@@ -389,14 +403,32 @@ void frmInteractiveGraf::nameBars()
 {
     if (!m_categoryAxis || m_barLabels.isEmpty()) return;
     if (m_chart->plotArea().width() <= 0) return;
-    const qreal axisWidth = m_chart->size().width() - m_chart->margins().left() - m_chart->margins().right();
-    const qreal width = axisWidth / (m_barLabels.size() + 2) - kNamePadding;
+    const qreal width = nameWidthAt(m_chart->size().width());
     // A new name changes the axis's height, not the chart's width: nothing to do then.
     if (std::abs(width - m_namedBarWidth) < 0.5) return;
     m_namedBarWidth = width;
     const BarNames names = barNames(m_barLabels, m_categoryAxis->labelsFont(), width);
-    m_categoryAxis->setLabelsVisible(names.shown);
+    if (!names.shown) {
+        // The chart grows, and its new size names the bars.
+        widenForNumbers();
+        return;
+    }
+    m_categoryAxis->setLabelsVisible(true);
     m_categoryAxis->setCategories(names.categories);
+}
+
+qreal frmInteractiveGraf::nameWidthAt(qreal chartWidth) const
+{
+    const qreal margins = m_chart->margins().left() + m_chart->margins().right();
+    return (chartWidth - margins) / (m_barLabels.size() + 2) - kNamePadding;
+}
+
+void frmInteractiveGraf::widenForNumbers()
+{
+    // The highest number fits its bar (with a pixel to spare).
+    const qreal numberWidth = NameMeasure(m_categoryAxis->labelsFont()).width(QString::number(m_barLabels.size()));
+    const qreal margins = m_chart->margins().left() + m_chart->margins().right();
+    MSChart1->setMinimumWidth(int(std::ceil((numberWidth + kNamePadding) * (m_barLabels.size() + 2) + margins)) + 1);
 }
 
 void frmInteractiveGraf::showBarText(int index)

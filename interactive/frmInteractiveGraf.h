@@ -5,7 +5,9 @@
 // messages per distinct text (rs2) in a grid and a bar chart, one bar per count row in the
 // grid's order (at most 32767). Each bar is named under it by its whole text, wrapped onto up
 // to three lines; when a text does not fit its bar that way, or two texts would look alike,
-// the bars carry their row numbers in the count grid instead (as far as a number fits a bar).
+// the bars carry their row numbers in the count grid instead, and when even the numbers do not
+// fit, the chart grows wider than its place, which then scrolls (a chart of more than 200 bars
+// names none: each is named when it is pointed at).
 // Pointing at a bar shows its text and count in a tip and in the line under the chart, which
 // also names the bar of the count grid's current row. "Filtrele" reads both again for the day range of the pickers
 // and the keyword (the leading text of the messages); "Tüm kayıtlar" and the deletes read
@@ -31,6 +33,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 
 // The most bars the chart shows: the first count rows in order.
@@ -58,6 +61,7 @@ private:
     QTabWidget *SSTab1 = nullptr;
     DataGrid *DataGrid1 = nullptr;
     DataGrid *DataGrid2 = nullptr;
+    QScrollArea *ChartArea = nullptr; // the chart's place; scrolls when the chart is wider
     QChartView *MSChart1 = nullptr;
     QLabel *BarText = nullptr;           // under the chart: the number, text and count of one bar
     QPushButton *DMSXpButton3 = nullptr; // "Seçili kayıtları sil"
@@ -96,6 +100,10 @@ private:
     void showFailure(const QString &description);
     // Names the bars for the width the plot area gives each of them now.
     void nameBars();
+    // The width a bar's name may take on a chart that wide.
+    qreal nameWidthAt(qreal chartWidth) const;
+    // Makes the chart as wide as the bars' numbers need (its place then scrolls).
+    void widenForNumbers();
     // The line under the chart for bar `index` (-1: empty).
     void showBarText(int index);
 

@@ -14,10 +14,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -434,10 +436,15 @@ void TestFrmInteractiveGraf::barNames_data()
                                      << QStringList({"1", "2"});
     // Two texts that only their blanks tell apart would look alike.
     QTest::newRow("alike but for blanks") << QStringList({"a b", "a  b"}) << QStringList({"1", "2"});
-    QStringList many;
-    for (int i = 0; i < 60; ++i) many << QStringLiteral("metin %1").arg(i, 2, 10, QLatin1Char('0'));
-    // Not even a number fits a bar: the axis names none (the tip and the line under the chart do).
-    QTest::newRow("no room for numbers") << many << QStringList();
+    // Not even a number fits a bar in the chart's place: the chart grows wider for the numbers.
+    for (const int n : {20, 60}) {
+        QStringList texts, numbers;
+        for (int i = 0; i < n; ++i) {
+            texts << QStringLiteral("BAKIYE %1").arg(i, 5, 10, QLatin1Char('0'));
+            numbers << QString::number(i + 1);
+        }
+        QTest::addRow("%d texts, numbers wider than the place", n) << texts << numbers;
+    }
 }
 
 void TestFrmInteractiveGraf::barNames()
@@ -447,8 +454,17 @@ void TestFrmInteractiveGraf::barNames()
     Env env;
     for (const QString &t : std::as_const(texts)) env.message(today("10:00:00"), t);
     frmInteractiveGraf *w = env.open();
-    QCOMPARE(shownNames(w), names);
+    QTRY_COMPARE(shownNames(w), names);
     QCOMPARE(w->BarValues().size(), texts.size());
+    // Numbered bars: the count grid shows the same numbers beside its rows.
+    QTableView *counts = Control<DataGrid>(w, "DataGrid2")->view();
+    QVERIFY(counts->verticalHeader()->isVisible());
+    if (names.value(0) == QLatin1String("1"))
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(counts->model()->headerData(i, Qt::Vertical).toString(), names[i]);
+    // The chart is as wide as its place unless its names need more; then the place scrolls.
+    const int wider = Control<QChartView>(w, "MSChart1")->width() - Control<QScrollArea>(w, "ChartArea")->width();
+    QCOMPARE(wider > 0, texts.size() >= 20);
 }
 
 void TestFrmInteractiveGraf::barTextUnderTheChart()
