@@ -511,8 +511,11 @@ void TestFrmInteractiveSMS::exportGatesAndFile()
     env.prompts().clear();
 
     const qint64 a = env.message("2026-03-05 09:15:30", "905321234567", "bakiye");
+    w->Timer1_Timer();
+    // A message that comes later is put above the one shown: the file has them as shown.
     const qint64 b = env.message("2026-03-06 10:00:00", "5051112233", "bilgi 'x'");
     w->Timer1_Timer();
+    QCOMPARE(gridIds(w), QList<qint64>({b, a}));
     // Refused at the question, then at the file dialog: nothing is written.
     env.prompts().setNextAnswer(PromptAnswer::No);
     click(Control<QPushButton>(w, "DMSXpButton6"));
