@@ -146,9 +146,8 @@ public:
     // appendRowsOf, before `other` goes away.
     void ownTextsOf(const RecordSet &other);
     // Inserts rows before the row at sourcePos of the unfiltered rows (totalRowCount() appends),
-    // with the checks of addRow; a filter keeps the rows it lets through. The rows held are not
-    // moved: the cost grows with the rows inserted, not with the rows held (but for the row
-    // order, one int per row).
+    // with the checks of addRow; a filter keeps the rows it lets through. No stored value moves:
+    // only the row order does (one int per row held).
     void insertRows(int sourcePos, QVector<RecordRow> rows);
     void reserve(int rows);
 
