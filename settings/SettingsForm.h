@@ -18,7 +18,7 @@
 //   5, 6 birthday and wedding-anniversary greetings (and their templates)
 //   7 greeting hours
 //   8 interactive SMS account, tried at the service first
-//   9 completion: main window caption, box, run permission "1", the automatic program started
+//   9 completion: main window caption, run permission "1", the automatic program started, box
 // A save that ends at a step after 2 (other than 4) gives the automatic program back the run
 // permission it had, and starts it again when it was allowed to run.
 //
@@ -134,8 +134,8 @@ struct SettingsSaveOutcome {
     enum class End {
         Stopped,      // a step refused or failed: show the box, then tab, then focus
         AccountReset, // the account changed: greetings off, the box, refill, tab 1
-        Completed,    // the main window's caption (design caption + MainCaptionTail()), the
-                      // box, then FinishSettingsSave()
+        Completed,    // the main window's caption (design caption + MainCaptionTail()),
+                      // FinishSettingsSave(), then the box
     };
     End end = End::Stopped;
     std::optional<SettingsBox> box;
@@ -151,7 +151,7 @@ struct SettingsSaveOutcome {
 SettingsSaveOutcome SaveSettings(const SettingsValues &values, const LoadedAccount &loaded,
                                  const SettingsExchanges &exchanges = SettingsExchanges::direct());
 
-// The end of a completed save, after its box: the run permission "1", then the automatic
+// The end of a completed save, before its box: the run permission "1", then the automatic
 // program started. When the permission cannot be written: a failure box, and the program
 // is started only when it was allowed to run before the save (runPermissionBefore "1").
 std::optional<SettingsBox> FinishSettingsSave(const QString &runPermissionBefore);

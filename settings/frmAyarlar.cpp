@@ -602,9 +602,13 @@ void frmAyarlar::Command3_Click()
     case SettingsSaveOutcome::End::Completed:
         if (frmMDI *mdi = frmMDIForm ? frmMDIForm.data() : frmMDI::instance())
             mdi->setWindowTitle(QString::fromUtf8(frmMDI::kDesignCaption) + MainCaptionTail());
-        show();
-        if (const std::optional<SettingsBox> failure = FinishSettingsSave(out.runPermissionBefore))
-            Prompt::show(failure->text, failure->icon, failure->title);
+        {
+            // The automatic program runs again before the box: an operator who leaves the box
+            // open does not hold the greetings and answers up.
+            const std::optional<SettingsBox> failure = FinishSettingsSave(out.runPermissionBefore);
+            show();
+            if (failure) Prompt::show(failure->text, failure->icon, failure->title);
+        }
         return;
     }
 }

@@ -337,11 +337,22 @@ void TestFrmAyarlar::saveCompletes()
     Control<QCheckBox>(s.w, "chkAdSoyad")->setChecked(true);
     Control<QTimeEdit>(s.w, "DTPicker2")->setTime(QTime(7, 5, 0));
     s.servers.clearWrites();
+    // While the box is open, the automatic program already runs again: its permission is
+    // "1" and it has been started.
+    QStringList boxes;
+    QString permissionAtBox;
+    qsizetype launchesAtBox = -1;
+    Prompt::setHandler([&](const QString &text, PromptIcon icon, const QString &title, PromptButtons) {
+        boxes << text << QString::number(int(icon)) << title;
+        permissionAtBox = s.servers.param("flg_kovaset");
+        launchesAtBox = s.servers.launches.size();
+        return PromptAnswer::Ok;
+    });
     s.save();
-    QCOMPARE(s.fx.prompts.count(), 1);
-    QCOMPARE(s.fx.prompts.last().text, kSaved);
-    QCOMPARE(s.fx.prompts.last().icon, PromptIcon::Information);
-    QCOMPARE(s.fx.prompts.last().title, QStringLiteral("Brenvik"));
+    Prompt::setHandler({});
+    QCOMPARE(boxes, (QStringList{kSaved, QString::number(int(PromptIcon::Information)), QStringLiteral("Brenvik")}));
+    QCOMPARE(permissionAtBox, QStringLiteral("1"));
+    QCOMPARE(launchesAtBox, 1);
     QCOMPARE(Control<QPushButton>(s.w, "Command5")->text(), QStringLiteral("Kapat"));
     QCOMPARE(s.fx.mdi()->windowTitle(), QStringLiteral("Orvek® Talvane [Kullanıcı : demo Şirket : Merkez Ticaret]"));
     QCOMPARE(s.servers.param("flg_raporad"), QStringLiteral("1"));
