@@ -4,7 +4,6 @@
 #include "core/Services.h"
 #include "shell/Twips.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,17 +34,25 @@ frmInteractiveSMSprm::frmInteractiveSMSprm(QWidget *parent) : QDialog(parent)
     // Letters and digits of ASCII only; a paste holding anything else is refused whole.
     Text1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]*")), Text1));
     SetGeometryTw(Text1, TwRect{1800, 1200, 3840, 315});
+    // What the box takes, under it: its filter drops every other key without a word.
+    KeywordRule = new QLabel(
+        QStringLiteral("Yalnız A–Z harfleri ve rakamlar; boşluk ve Türkçe harf (Ç, Ğ, İ, Ö, Ş, Ü) alınmaz."), this);
+    KeywordRule->setObjectName(QStringLiteral("KeywordRule"));
+    KeywordRule->setWordWrap(true);
+    KeywordRule->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetGeometryTw(KeywordRule, TwRect{1800, 1590, 3840, 510});
     DMSXpButton1 = new QPushButton(QStringLiteral("Tamam"), this);
     DMSXpButton1->setObjectName(QStringLiteral("DMSXpButton1"));
     DMSXpButton1->setAutoDefault(false);
-    SetGeometryTw(DMSXpButton1, TwRect{3120, 1800, 1200, 375});
+    DMSXpButton1->setDefault(true);
+    SetGeometryTw(DMSXpButton1, TwRect{3120, 2220, 1200, 375});
     DMSXpButton2 = new QPushButton(QStringLiteral("Vazgeç"), this);
     DMSXpButton2->setObjectName(QStringLiteral("DMSXpButton2"));
     DMSXpButton2->setAutoDefault(false);
-    SetGeometryTw(DMSXpButton2, TwRect{4440, 1800, 1200, 375});
+    SetGeometryTw(DMSXpButton2, TwRect{4440, 2220, 1200, 375});
     connect(DMSXpButton1, &QPushButton::clicked, this, &frmInteractiveSMSprm::DMSXpButton1_Click);
     connect(DMSXpButton2, &QPushButton::clicked, this, &frmInteractiveSMSprm::DMSXpButton2_Click);
-    setFixedSize(tw(5880), tw(2400));
+    setFixedSize(tw(5880), tw(2820));
 }
 
 void frmInteractiveSMSprm::DMSXpButton1_Click()
@@ -65,13 +72,4 @@ void frmInteractiveSMSprm::reject()
 {
     m_keyword.clear();
     QDialog::reject();
-}
-
-void frmInteractiveSMSprm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The keyword dialog of the rule editor ("Yeni"), modal, made afresh for every new rule. Its
-// box takes up to 20 ASCII letters and digits, typed or pasted. "Tamam" keeps the keyword in
-// capitals for the opener (Keyword()) and closes; an empty box is refused. "Vazgeç", Escape
-// and the close box leave no keyword. Enter does nothing.
+// box takes up to 20 ASCII letters and digits, typed or pasted, and a line under it says so.
+// "Tamam" (also Enter) keeps the keyword in capitals for the opener (Keyword()) and closes;
+// an empty box is refused. "Vazgeç", Escape and the close box leave no keyword.
 //
 //     frmInteractiveSMSprm dialog(this);
 //     dialog.exec();
@@ -29,6 +29,7 @@ private:
     QLabel *Label2 = nullptr; // instruction
     QLabel *Label3 = nullptr; // "Alan Seçiniz :"
     QLineEdit *Text1 = nullptr;
+    QLabel *KeywordRule = nullptr;       // what the box takes
     QPushButton *DMSXpButton1 = nullptr; // "Tamam"
     QPushButton *DMSXpButton2 = nullptr; // "Vazgeç"
 
@@ -36,9 +37,6 @@ public:
     void DMSXpButton1_Click();
     void DMSXpButton2_Click();
     void reject() override;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_keyword;

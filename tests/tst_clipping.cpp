@@ -9,6 +9,7 @@
 
 #include "core/AppState.h"
 #include "interactive/frmInteractiveGraf.h"
+#include "interactive/frmInteractiveSMSprm.h"
 #include "messaging/frmSablon.h"
 #include "messaging/frmSonEkran.h"
 #include "shell/DesktopLook.h"
@@ -214,6 +215,7 @@ const std::vector<WindowCase> &windowTable()
              addInboxMessages(d, kShortInbox);
              return d.fromTree("GelenMesaj", "frmInteractiveSMS");
          }},
+        {"frmInteractiveSMSprm", [](Desk &d) { return d.own(new frmInteractiveSMSprm); }},
         {"frmInteractiveGraf short texts", [](Desk &d) { return openQueryWindow(d, kShortInbox); }},
         {"frmInteractiveGraf wrapped texts",
          [](Desk &d) {

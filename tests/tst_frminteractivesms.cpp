@@ -629,22 +629,29 @@ void TestFrmInteractiveSMS::keywordDialogKeysAndPaste()
     frmInteractiveSMS *w = env.open("GeriDonus");
     const QList<Row> before = env.rules();
     bool checked = false;
-    // Keys: blanks, punctuation and Turkish letters are dropped, the 21st character too;
-    // Enter does nothing; a paste with a blank is refused; empty "Tamam" keeps the dialog.
+    // Keys: blanks, punctuation and Turkish letters are dropped, the 21st character too, and
+    // the line under the box says so; a paste with a blank is refused; an empty box keeps
+    // the dialog, whether "Tamam" or Enter asks.
     onKeywordDialog([&](frmInteractiveSMSprm *d) {
         auto *Text1 = Control<QLineEdit>(d, "Text1");
         QCOMPARE(d->windowTitle(), QStringLiteral("Parametre Girişi"));
         QCOMPARE(Control<QLabel>(d, "Label1")->text(), QStringLiteral("Parametre Ekle"));
         QCOMPARE(Control<QLabel>(d, "Label3")->text(), QStringLiteral("Alan Seçiniz :"));
+        auto *rule = Control<QLabel>(d, "KeywordRule");
+        QCOMPARE(rule->text(),
+                 QStringLiteral("Yalnız A–Z harfleri ve rakamlar; boşluk ve Türkçe harf (Ç, Ğ, İ, Ö, Ş, Ü) alınmaz."));
+        QVERIFY(rule->isVisible());
+        const QRect box = Text1->geometry();
+        QVERIFY(rule->geometry().top() >= box.bottom() && rule->geometry().left() == box.left());
         QVERIFY(Text1->text().isEmpty());
         QTest::mouseClick(Control<QPushButton>(d, "DMSXpButton1"), Qt::LeftButton);
-        QCOMPARE(env.prompts().texts(), QStringList({"Parametre alanı boş geçilemez"}));
+        QTest::keyClick(Text1, Qt::Key_Return);
+        QCOMPARE(env.prompts().texts(),
+                 QStringList({"Parametre alanı boş geçilemez", "Parametre alanı boş geçilemez"}));
         QCOMPARE(env.prompts().last().icon, PromptIcon::Information);
         QVERIFY(d->isVisible());
         typeText(Text1, QStringLiteral("ab c-ğ.ş'1"));
         QCOMPARE(Text1->text(), QStringLiteral("abc1"));
-        QTest::keyClick(Text1, Qt::Key_Return);
-        QVERIFY(d->isVisible());
         QApplication::clipboard()->setText(QStringLiteral("x y"));
         Text1->paste();
         QCOMPARE(Text1->text(), QStringLiteral("abc1"));
@@ -669,7 +676,16 @@ void TestFrmInteractiveSMS::keywordDialogKeysAndPaste()
     click(Control<QPushButton>(w, "DMSXpButton1"));
     QVERIFY(w->NewKeyword.isEmpty());
     QCOMPARE(env.rules(), before);
-    QCOMPARE(env.prompts().count(), 1);
+    QCOMPARE(env.prompts().count(), 2);
+    // Enter is "Tamam": the keyword goes over in capitals.
+    onKeywordDialog([](frmInteractiveSMSprm *d) {
+        QTest::keyClicks(Control<QLineEdit>(d, "Text1"), QStringLiteral("abc1"));
+        QTest::keyClick(Control<QLineEdit>(d, "Text1"), Qt::Key_Return);
+    });
+    click(Control<QPushButton>(w, "DMSXpButton1"));
+    QCOMPARE(w->NewKeyword, QStringLiteral("ABC1"));
+    QCOMPARE(env.rules().size(), before.size() + 1);
+    QCOMPARE(env.prompts().count(), 2);
 }
 
 void TestFrmInteractiveSMS::editAndSave()
