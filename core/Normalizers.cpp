@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -133,23 +134,41 @@ QString NormalizeGsmText(QString text)
     }
 }
 
-QString NormalizeGsmNumber(QString number)
+namespace {
+constexpr char kGsmNumberSeparators[] = {' ', '(', ')', '[', ']', '{', '}', '-', '.', ',', '+'};
+} // namespace
+
+bool IsGsmNumberSeparator(QChar ch)
 {
-    // 1. Leading and trailing blanks (blanks only, not other white space).
+    for (const char c : kGsmNumberSeparators)
+        if (ch == QLatin1Char(c)) return true;
+    return false;
+}
+
+QString GsmNumberDigits(QString number)
+{
+    // Leading and trailing blanks (blanks only, not other white space).
     int first = 0, last = int(number.size());
     while (first < last && number.at(first) == QLatin1Char(' ')) ++first;
     while (last > first && number.at(last - 1) == QLatin1Char(' ')) --last;
     number = number.mid(first, last - first);
 
-    // 2. Separators, in this order.
-    for (const char c : {' ', '(', ')', '[', ']', '{', '}', '-', '.', ',', '+'}) number.remove(QLatin1Char(c));
+    // Separators, in this order.
+    for (const char c : kGsmNumberSeparators) number.remove(QLatin1Char(c));
+
+    // The whole text must be a number: plain ASCII digits only.
+    for (const QChar ch : std::as_const(number))
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return QString();
+    return number;
+}
+
+QString NormalizeGsmNumber(QString number)
+{
+    // 1, 2 and 4: blanks and separators removed, digits only.
+    number = GsmNumberDigits(std::move(number));
 
     // 3. Too short.
     if (number.size() < 10) return QString();
-
-    // 4. The whole text must be a number: plain ASCII digits only.
-    for (const QChar ch : std::as_const(number))
-        if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return QString();
 
     // 5. The last ten digits: a trunk zero or the country code falls away.
     const QString ten = number.right(10);

@@ -24,3 +24,9 @@ extern const qint16 *const kGsmTextUnitTable;
 // (fewer than ten characters after cleaning, anything but ASCII digits left, or a prefix other
 // than 50, 53, 54, 55).
 QString NormalizeGsmNumber(QString number);
+
+// The separators a number may be written with: blank ( ) [ ] { } - . , +
+bool IsGsmNumberSeparator(QChar ch);
+// The digits of a number as it is written: blanks at either end and every separator removed;
+// "" when anything but ASCII digits is left. NormalizeGsmNumber reads a number through it.
+QString GsmNumberDigits(QString number);

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Gateway.h"
+#include "core/Normalizers.h"
 #include "core/OrvekError.h"
 #include "core/Templates.h"
 #include "messaging/SendSteps.h"
@@ -39,12 +40,28 @@ QuickAccount ReadQuickAccount(const QString &reply)
     return account;
 }
 
-QuickNumberCheck CheckQuickNumber(const QString &typed, const QStringList &listed)
+int QuickGsmKey(int keyAscii)
 {
-    if (typed.isEmpty()) return QuickNumberCheck::Empty;
-    if (typed.size() != kQuickNumberSize || typed.startsWith(QLatin1Char('0'))) return QuickNumberCheck::Wrong;
-    if (listed.contains(typed, Qt::CaseSensitive)) return QuickNumberCheck::Duplicate;
-    return QuickNumberCheck::Accepted;
+    if (keyAscii == 8 || (keyAscii >= '0' && keyAscii <= '9')) return keyAscii;
+    return keyAscii > 0 && keyAscii < 128 && IsGsmNumberSeparator(QChar(keyAscii)) ? keyAscii : 0;
+}
+
+QString QuickTypedNumber(const QString &typed)
+{
+    const QString digits = GsmNumberDigits(typed);
+    if (digits.size() == kQuickNumberSize + 1 && digits.startsWith(QLatin1Char('0'))) return digits.mid(1);
+    if (digits.size() == kQuickNumberSize + 2 && digits.startsWith(QLatin1String("90"))) return digits.mid(2);
+    return digits;
+}
+
+QuickNumber CheckQuickNumber(const QString &typed, const QStringList &listed)
+{
+    if (typed.trimmed().isEmpty()) return {QuickNumberCheck::Empty, QString()};
+    const QString number = QuickTypedNumber(typed);
+    if (number.size() != kQuickNumberSize || number.startsWith(QLatin1Char('0')))
+        return {QuickNumberCheck::Wrong, QString()};
+    if (listed.contains(number, Qt::CaseSensitive)) return {QuickNumberCheck::Duplicate, number};
+    return {QuickNumberCheck::Accepted, number};
 }
 
 QString QuickNumberMessage(QuickNumberCheck check)

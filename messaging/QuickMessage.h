@@ -16,7 +16,8 @@
 
 inline constexpr const char *kQuickMessageKind = "Hızlı mesaj gönder"; // gSendKind, msg_tip
 inline constexpr const char *kQuickTemplateKind = "HizliMesaj";        // sablon_tip
-inline constexpr int kQuickNumberSize = 10;                            // txtGSM
+inline constexpr int kQuickNumberSize = 10;                            // a listed number
+inline constexpr int kQuickTypedNumberSize = 20;                       // txtGSM
 
 // --- Account reply ------------------------------------------------------------------------
 
@@ -41,10 +42,25 @@ QuickAccount ReadQuickAccount(const QString &reply);
 
 // --- Numbers --------------------------------------------------------------------------------
 
+// The number box's key filter: a digit, a separator a number is written with (blank, brackets,
+// "-", ".", ",", "+") or the erase key (8) passes; every other character code becomes 0.
+int QuickGsmKey(int keyAscii);
+
+// The ten digits a typed number stands for: its digits (GsmNumberDigits: separators and blanks
+// gone) without the trunk "0" or the country code "90" that stands before ten digits. Any
+// other number keeps every digit it was typed with, so the check refuses it rather than cut
+// it to ten; "" when anything but digits and separators was typed.
+QString QuickTypedNumber(const QString &typed);
+
 enum class QuickNumberCheck { Empty, Wrong, Duplicate, Accepted };
-// "Ekle": an empty box, a length other than ten or a leading "0", a number already listed
-// (exact comparison); any other ten characters are accepted as they are.
-QuickNumberCheck CheckQuickNumber(const QString &typed, const QStringList &listed);
+struct QuickNumber {
+    QuickNumberCheck check = QuickNumberCheck::Empty;
+    QString number; // what goes into the list (Accepted) or is found there (Duplicate)
+};
+// "Ekle": an empty (or blank) box; a number that does not come to ten digits or begins with
+// "0" (QuickTypedNumber); a number already listed (its ten digits compared). Any other ten
+// digits are accepted, whatever their prefix.
+QuickNumber CheckQuickNumber(const QString &typed, const QStringList &listed);
 // The message of a refused number (information icon, empty title); "" for Accepted.
 QString QuickNumberMessage(QuickNumberCheck check);
 

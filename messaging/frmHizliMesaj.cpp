@@ -69,8 +69,11 @@ frmHizliMesaj::frmHizliMesaj()
     SetGeometryTw(Frame2, TwRect{0, kInnerFrameTop, kNumbersWidth, kInnerFrameHeight});
     MakeLabel(Frame2, "Label1", QStringLiteral("GSM No :"), TwRect{120, 360, 1500, 255});
     txtGSM = NamedControl(new QLineEdit(Frame2), "txtGSM");
-    txtGSM->setMaxLength(kQuickNumberSize);
-    txtGSM->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtGSM));
+    // A number as people write it ("0532 123 45 67", "+90 (532) 123-45-67"); "Ekle" reads its
+    // ten digits. A paste that holds anything else, or would make the text too long, is
+    // refused whole: nothing typed is ever cut into another number.
+    txtGSM->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9 ()\\[\\]{}\\-.,+]{0,%1}").arg(kQuickTypedNumberSize)), txtGSM));
     txtGSM->installEventFilter(this);
     SetGeometryTw(txtGSM, TwRect{120, 630, 2055, 345});
     Command1 = MakeButton(Frame2, "Command1", QStringLiteral("Ekle"), TwRect{2280, 630, 1170, 345});
@@ -194,14 +197,13 @@ void frmHizliMesaj::Command1_Click()
 {
     QStringList listed;
     for (int i = 0; i < List1->count(); ++i) listed << List1->item(i)->text();
-    const QString typed = txtGSM->text();
-    const QuickNumberCheck check = CheckQuickNumber(typed, listed);
-    if (check != QuickNumberCheck::Accepted) {
-        Prompt::show(QuickNumberMessage(check), PromptIcon::Information, QString());
-        if (check != QuickNumberCheck::Duplicate) txtGSM->setFocus();
+    const QuickNumber checked = CheckQuickNumber(txtGSM->text(), listed);
+    if (checked.check != QuickNumberCheck::Accepted) {
+        Prompt::show(QuickNumberMessage(checked.check), PromptIcon::Information, QString());
+        if (checked.check != QuickNumberCheck::Duplicate) txtGSM->setFocus();
         return;
     }
-    List1->addItem(typed);
+    List1->addItem(checked.number);
     ++mGsmCount;
     txtMesajSay->setText(QuickCountText(mGsmCount));
     txtGSM->clear();
@@ -347,7 +349,7 @@ void frmHizliMesaj::txtMesaj_Change()
     Label5->setText(QString::number(SmsLength(messageText())) + QStringLiteral(" / 160"));
 }
 
-int frmHizliMesaj::txtGSM_KeyPress(int KeyAscii) { return QuickNumberKey(KeyAscii); }
+int frmHizliMesaj::txtGSM_KeyPress(int KeyAscii) { return QuickGsmKey(KeyAscii); }
 
 void frmHizliMesaj::limitMessage(int position, int charsAdded)
 {
@@ -395,7 +397,7 @@ bool frmHizliMesaj::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     // Typed characters only: the erase, tab and delete keys and the Ctrl shortcuts keep their
-    // usual work (a paste is held to digits by the box's validator).
+    // usual work (a paste is held to a number's characters by the box's validator).
     if (watched == txtGSM && !key->text().isEmpty() && !(key->modifiers() & Qt::ControlModifier)) {
         const ushort code = key->text().at(0).unicode();
         if (code >= 32 && code != 127 && txtGSM_KeyPress(code) == 0) return true;

@@ -21,6 +21,7 @@
 #include "tests/support/MainWindowFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -307,15 +308,39 @@ void TestFrmHizliMesaj::numbersTypedAddedAndRemoved()
                p.last().title.isEmpty();
     };
 
-    // Separators and letters never reach the box; only ten digits fit.
-    q.add("532 111-22.33");
-    q.add("(544) 222 33 44 99");
+    // A number typed the usual ways goes into the list as its ten digits; letters never
+    // reach the box.
+    q.add("0532 111-22.33");
+    q.add("+90 (544) 222 33 44");
     q.add("2125556677");
     QCOMPARE(p.count(), 0);
     QCOMPARE(q.listed(), (QStringList{"5321112233", "5442223344", "2125556677"}));
     QCOMPARE(txtMesajSay->text(), QStringLiteral("3 "));
     QCOMPARE(q.w->mGsmCount, 3);
     QCOMPARE(txtGSM->text(), QString());
+    q.add("90(5x55)1a2b3c4d5e6f7");
+    QCOMPARE(q.listed().last(), QStringLiteral("5551234567"));
+    QCOMPARE(p.count(), 0);
+    Control<QListWidget>(q.w, "List1")->setCurrentRow(3);
+    QTest::mouseClick(Control<QPushButton>(q.w, "Command2"), Qt::LeftButton);
+
+    // A number that does not come to ten digits is refused as it was typed: it is never cut
+    // into ten digits nobody typed.
+    q.add("(544) 222 33 44 99");
+    QVERIFY(lastIs("Girdiğiniz GSM numarası hatalı. Lütfen tekrar deneyiniz."));
+    QCOMPARE(txtGSM->text(), QStringLiteral("(544) 222 33 44 99"));
+    QCOMPARE(QApplication::focusWidget(), txtGSM);
+    txtGSM->clear();
+    QApplication::clipboard()->setText(QStringLiteral("+90 (532) 111 22 33 / 4"));
+    txtGSM->paste();
+    QCOMPARE(txtGSM->text(), QString());
+    QApplication::clipboard()->setText(QStringLiteral("+90 (532) 111 22 33"));
+    txtGSM->paste();
+    QTest::mouseClick(Control<QPushButton>(q.w, "Command1"), Qt::LeftButton);
+    QVERIFY(lastIs("Bu numara listede mevcut"));
+    QCOMPARE(txtGSM->text(), QStringLiteral("+90 (532) 111 22 33"));
+    txtGSM->clear();
+    p.clear();
 
     q.add("5321112233");
     QVERIFY(lastIs("Bu numara listede mevcut"));

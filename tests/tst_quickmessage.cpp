@@ -21,6 +21,8 @@ private slots:
     void readAccount();
     void numberCheck_data();
     void numberCheck();
+    void numberKeys_data();
+    void numberKeys();
     void credit_data();
     void credit();
     void judgeReply_data();
@@ -80,16 +82,43 @@ void TestQuickMessage::numberCheck_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("number"); // what goes into the list, or is found there
 
     const QString wrong = QStringLiteral("Girdiğiniz GSM numarası hatalı. Lütfen tekrar deneyiniz.");
-    QTest::newRow("empty") << "" << QStringList{} << "Lütfen GSM numarası giriniz.";
-    QTest::newRow("nine digits") << "533455663" << QStringList{} << wrong;
-    QTest::newRow("leading zero") << "0533455663" << QStringList{} << wrong;
-    QTest::newRow("eleven") << "53345566331" << QStringList{} << wrong;
-    QTest::newRow("duplicate") << "5334556633" << QStringList{"5321112233", "5334556633"} << "Bu numara listede mevcut";
-    QTest::newRow("mobile") << "5334556633" << QStringList{"5321112233"} << "";
-    QTest::newRow("any prefix") << "2124445566" << QStringList{} << "";
-    QTest::newRow("not normalised") << "9x9x9x9x9x" << QStringList{} << "";
+    QTest::newRow("empty") << "" << QStringList{} << "Lütfen GSM numarası giriniz."
+                           << "";
+    QTest::newRow("blanks") << "   " << QStringList{} << "Lütfen GSM numarası giriniz."
+                            << "";
+    QTest::newRow("nine digits") << "533455663" << QStringList{} << wrong << "";
+    QTest::newRow("leading zero") << "0533455663" << QStringList{} << wrong << "";
+    QTest::newRow("eleven") << "53345566331" << QStringList{} << wrong << "";
+    QTest::newRow("duplicate") << "5334556633" << QStringList{"5321112233", "5334556633"} << "Bu numara listede mevcut"
+                               << "5334556633";
+    QTest::newRow("mobile") << "5334556633" << QStringList{"5321112233"} << ""
+                            << "5334556633";
+    QTest::newRow("any prefix") << "2124445566" << QStringList{} << ""
+                                << "2124445566";
+    // Written the usual ways: the ten digits, as the ERP numbers are read.
+    QTest::newRow("trunk zero") << "05321234567" << QStringList{} << ""
+                                << "5321234567";
+    QTest::newRow("zero and blanks") << "0 532 123 45 67" << QStringList{} << ""
+                                     << "5321234567";
+    QTest::newRow("country code") << "+90 532 123 45 67" << QStringList{} << ""
+                                  << "5321234567";
+    QTest::newRow("brackets") << "90(532)1234567" << QStringList{} << ""
+                              << "5321234567";
+    QTest::newRow("dashes and dots") << "(0532) 123-45.67" << QStringList{} << ""
+                                     << "5321234567";
+    QTest::newRow("same number written twice")
+        << "+90 (533) 455 66 33" << QStringList{"5334556633"} << "Bu numara listede mevcut"
+        << "5334556633";
+    // Never cut into ten digits nobody typed.
+    QTest::newRow("twelve without country code") << "(544) 222 33 44 99" << QStringList{} << wrong << "";
+    QTest::newRow("country code and nine digits") << "+90 532 123 45 6" << QStringList{} << wrong << "";
+    QTest::newRow("zero and country code") << "0 90 532 123 45 67" << QStringList{} << wrong << "";
+    QTest::newRow("country code, then zero") << "90 0532 123 45 6" << QStringList{} << wrong << "";
+    QTest::newRow("letters") << "9x9x9x9x9x" << QStringList{} << wrong << "";
+    QTest::newRow("slash") << "532 123 45 67/8" << QStringList{} << wrong << "";
 }
 
 void TestQuickMessage::numberCheck()
@@ -97,9 +126,36 @@ void TestQuickMessage::numberCheck()
     QFETCH(QString, typed);
     QFETCH(QStringList, listed);
     QFETCH(QString, message);
-    const QuickNumberCheck check = CheckQuickNumber(typed, listed);
-    QCOMPARE(check == QuickNumberCheck::Accepted, message.isEmpty());
-    QCOMPARE(QuickNumberMessage(check), message);
+    QFETCH(QString, number);
+    const QuickNumber checked = CheckQuickNumber(typed, listed);
+    QCOMPARE(checked.check == QuickNumberCheck::Accepted, message.isEmpty());
+    QCOMPARE(QuickNumberMessage(checked.check), message);
+    QCOMPARE(checked.number, number);
+}
+
+void TestQuickMessage::numberKeys_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("passed");
+    QTest::newRow("digits and erase") << "0123456789\b"
+                                      << "0123456789\b";
+    QTest::newRow("separators") << " ()[]{}-.,+"
+                                << " ()[]{}-.,+";
+    QTest::newRow("others") << "/:;*#abcZ\t\rşİ٣"
+                            << "";
+}
+
+void TestQuickMessage::numberKeys()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, passed);
+    QString out;
+    for (const QChar c : keys) {
+        const int code = QuickGsmKey(c.unicode());
+        QVERIFY(code == 0 || code == c.unicode());
+        if (code) out += c;
+    }
+    QCOMPARE(out, passed);
 }
 
 void TestQuickMessage::credit_data()
