@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -21,6 +22,28 @@
 namespace {
 // The tree never indents its children less than an image and its gap.
 constexpr int kMinimumIndentation = 19;
+
+// The navigation tree. Its highlight (the selection) marks the leaf of the open work window and
+// moves only when the navigation opens a window: the mouse and the keys move the cursor (the
+// current node) alone, so looking through the tree opens and closes nothing.
+class NavigationTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override
+    {
+        if (event) return QItemSelectionModel::NoUpdate;
+        return QTreeWidget::selectionCommand(index, event);
+    }
+};
+
+bool isOpenKey(const QKeyEvent *e)
+{
+    return e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier
+               ? e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space
+               : false;
+}
 } // namespace
 
 const QString &frmAna::ErpGuardMessage()
@@ -42,7 +65,7 @@ frmAna::frmAna(frmMDI *mainWindow) : QWidget(mainWindow->workArea()), m_mdi(main
     Image1->setGeometry(frOrvekLogo->rect());
     Image1->setPixmap(LogoPicture(frOrvekLogo->size()));
 
-    TreeView1 = new QTreeWidget(this);
+    TreeView1 = new NavigationTree(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setColumnCount(1);
@@ -54,13 +77,45 @@ frmAna::frmAna(frmMDI *mainWindow) : QWidget(mainWindow->workArea()), m_mdi(main
     connect(TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item, int) { TreeView1_NodeClick(item); });
     TreeView1->viewport()->installEventFilter(this);
+    // Enter and Space on a node do what a click does.
+    TreeView1->installEventFilter(this);
     WorkForms::adopt(this);
 }
 
 bool frmAna::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == TreeView1->viewport() && event->type() == QEvent::Resize) UpdateNodeTips();
+    if (watched == TreeView1 && event->type() == QEvent::KeyPress && isOpenKey(static_cast<QKeyEvent *>(event))) {
+        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) TreeView1_NodeClick(TreeView1->currentItem());
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmAna::ShowLeaf(QWidget *window, const QString &key)
+{
+    m_leafWindow = window;
+    QTreeWidgetItem *leaf = window && !key.isEmpty() ? node(key) : nullptr;
+    if (!leaf) {
+        TreeView1->clearSelection();
+        return;
+    }
+    for (QTreeWidgetItem *p = leaf->parent(); p; p = p->parent()) p->setExpanded(true);
+    TreeView1->setCurrentItem(leaf);
+    TreeView1->scrollToItem(leaf);
+    // A window that goes without a successor takes its highlight with it.
+    connect(window, &QObject::destroyed, this, &frmAna::LeafWindowGone, Qt::UniqueConnection);
+}
+
+void frmAna::LeafWindowGone(QObject *window)
+{
+    if (window == m_leafWindow) ShowLeaf(nullptr, QString());
+}
+
+QString frmAna::OpenLeaf() const
+{
+    const QList<QTreeWidgetItem *> selected = TreeView1->selectedItems();
+    return selected.size() == 1 ? selected.first()->data(0, kKeyRole).toString() : QString();
 }
 
 void frmAna::UpdateNodeTips()
@@ -159,7 +214,7 @@ void frmAna::BuildNavigationTree()
     for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
         const QString key = (*it)->data(0, kKeyRole).toString();
         if (key == QLatin1String("Servisler")) (*it)->setExpanded(true);
-        if (key == QLatin1String("OnLineServisler")) TreeView1->setCurrentItem(*it);
+        if (key == QLatin1String("OnLineServisler")) ShowLeaf(brw, key);
     }
 
     if (gGatewayKind == GatewayKind::Brenvik)
@@ -228,12 +283,31 @@ DockedWindow *frmAna::ShowWorkForm(const QString &name)
     return w;
 }
 
-void frmAna::ShowTabbed(const QString &name, short Sekme)
+void frmAna::ShowTabbed(const QString &name, short Sekme, const QStringList &leaves)
 {
     QPointer<DockedWindow> w = ShowWorkForm(name);
-    if (!w || WorkForms::isUnloaded(w)) return;
-    if (auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("SSTab1")))
-        if (Sekme >= 0 && Sekme < tabs->count()) tabs->setCurrentIndex(Sekme);
+    if (!w || WorkForms::isUnloaded(w)) {
+        ShowLeaf(nullptr, QString());
+        return;
+    }
+    auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+    if (!tabs) {
+        ShowLeaf(w, leaves.value(0));
+        return;
+    }
+    if (Sekme >= 0 && Sekme < tabs->count()) tabs->setCurrentIndex(Sekme);
+    // Each tab has a leaf of its own: the highlight follows the tab the operator is on.
+    ShowLeaf(w, leaves.value(tabs->currentIndex()));
+    QPointer<DockedWindow> window = w;
+    connect(tabs, &QTabWidget::currentChanged, this, [this, window, leaves](int index) {
+        if (window && window == m_leafWindow && !WorkForms::isUnloaded(window)) ShowLeaf(window, leaves.value(index));
+    });
+}
+
+void frmAna::ShowPlain(const QString &name, const QString &leaf)
+{
+    DockedWindow *w = ShowWorkForm(name);
+    ShowLeaf(w && !WorkForms::isUnloaded(w) ? w : nullptr, leaf);
 }
 
 void frmAna::NavigateBrowser(DockedWindow *browserWindow)
@@ -247,6 +321,7 @@ void frmAna::OnLineServislerGoster()
     DockedWindow *w = ShowWorkForm(QStringLiteral("frmBrw"));
     gBrowserUrl = WebClientAddressFor(gGatewayKind, gCkey, gUserName);
     NavigateBrowser(w);
+    ShowLeaf(w, QStringLiteral("OnLineServisler"));
 }
 
 void frmAna::KontorYukleGoster()
@@ -257,6 +332,7 @@ void frmAna::KontorYukleGoster()
     brw->frmMDIForm = m_mdi;
     brw->Show();
     NavigateBrowser(brw);
+    ShowLeaf(brw, QStringLiteral("KontorYukle"));
 }
 
 void frmAna::ShowOwnPage(const QString &address)
@@ -264,17 +340,29 @@ void frmAna::ShowOwnPage(const QString &address)
     DockedWindow *w = ShowWorkForm(QStringLiteral("frmBrw"));
     gBrowserUrl = address;
     NavigateBrowser(w);
+    ShowLeaf(nullptr, QString());
 }
 
-void frmAna::RaporlarGoster(short Sekme) { ShowTabbed(QStringLiteral("frmRapor"), Sekme); }
-void frmAna::AyarlarGoster(short Sekme) { ShowTabbed(QStringLiteral("frmAyarlar"), Sekme); }
-void frmAna::InteraktifGoster(short Sekme) { ShowTabbed(QStringLiteral("frmInteractiveSMS"), Sekme); }
-void frmAna::BakiyeGonderGoster() { ShowWorkForm(QStringLiteral("frmBakiyeGonder")); }
-void frmAna::GrupMesajGoster() { ShowWorkForm(QStringLiteral("frmGrupMesaj")); }
-void frmAna::YetkiliMesajGoster() { ShowWorkForm(QStringLiteral("frmYetkiliMesaj")); }
-void frmAna::ChkMesajGoster() { ShowWorkForm(QStringLiteral("frmChkMesaj")); }
-void frmAna::HizliMesajGoster() { ShowWorkForm(QStringLiteral("frmHizliMesaj")); }
-void frmAna::SablonlarGoster() { ShowWorkForm(QStringLiteral("frmSablonlar")); }
+void frmAna::RaporlarGoster(short Sekme)
+{
+    ShowTabbed(QStringLiteral("frmRapor"), Sekme,
+               {QStringLiteral("RapMesaj"), QStringLiteral("RapTarih"), QStringLiteral("RapNumara")});
+}
+void frmAna::AyarlarGoster(short Sekme)
+{
+    ShowTabbed(QStringLiteral("frmAyarlar"), Sekme,
+               {QStringLiteral("HesapAyar"), QStringLiteral("Kovaset"), QStringLiteral("Interaktif")});
+}
+void frmAna::InteraktifGoster(short Sekme)
+{
+    ShowTabbed(QStringLiteral("frmInteractiveSMS"), Sekme, {QStringLiteral("GelenMesaj"), QStringLiteral("GeriDonus")});
+}
+void frmAna::BakiyeGonderGoster() { ShowPlain(QStringLiteral("frmBakiyeGonder"), QStringLiteral("BakiyeGonder")); }
+void frmAna::GrupMesajGoster() { ShowPlain(QStringLiteral("frmGrupMesaj"), QStringLiteral("GrupMesaj")); }
+void frmAna::YetkiliMesajGoster() { ShowPlain(QStringLiteral("frmYetkiliMesaj"), QStringLiteral("YetkiliMesaj")); }
+void frmAna::ChkMesajGoster() { ShowPlain(QStringLiteral("frmChkMesaj"), QStringLiteral("ChkMesaj")); }
+void frmAna::HizliMesajGoster() { ShowPlain(QStringLiteral("frmHizliMesaj"), QStringLiteral("HizliMesaj")); }
+void frmAna::SablonlarGoster() { ShowPlain(QStringLiteral("frmSablonlar"), QStringLiteral("Sablonlar")); }
 
 void OnLineServislerGoster()
 {

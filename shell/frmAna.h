@@ -9,6 +9,7 @@
 // of this header.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class DockedWindow;
@@ -38,8 +39,12 @@ private:
 
 public:
     void Form_Load();
+    // A click, or Enter or Space on the current node: a root toggles, a leaf opens its window.
     void TreeView1_NodeClick(QTreeWidgetItem *node);
     QTreeWidgetItem *node(const QString &key) const;
+    // The key of the highlighted leaf: the one whose window (and tab) is open; "" when the
+    // open window has no leaf (the operator's guide) or none is open.
+    QString OpenLeaf() const;
     // The tree's height from the panel's (the main window's resize sets the panel's first).
     void fitTreeToPanel();
 
@@ -64,8 +69,14 @@ private:
     void openByKey(const QString &key);
     // Steps 1 to 3 of every show procedure; nullptr when the window does not exist.
     DockedWindow *ShowWorkForm(const QString &name);
-    void ShowTabbed(const QString &name, short Sekme);
+    // A show procedure with its leaf; a tabbed window names one leaf per tab.
+    void ShowPlain(const QString &name, const QString &leaf);
+    void ShowTabbed(const QString &name, short Sekme, const QStringList &leaves);
     void NavigateBrowser(DockedWindow *browserWindow);
+    // Highlights the leaf of the window just opened (none for an empty key or no window) and
+    // shows it; the highlight goes when that window goes.
+    void ShowLeaf(QWidget *window, const QString &key);
+    void LeafWindowGone(QObject *window);
 
     void AyarlarGoster(short Sekme);
     void InteraktifGoster(short Sekme);
@@ -77,6 +88,7 @@ private:
     void SablonlarGoster();
 
     frmMDI *m_mdi;
+    const QObject *m_leafWindow = nullptr; // the window of the highlighted leaf (compared, never used)
 };
 
 // The navigation's public show procedures, for the work windows' buttons; they do nothing

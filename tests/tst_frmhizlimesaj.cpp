@@ -446,6 +446,8 @@ void TestFrmHizliMesaj::sendToSeveralNumbers()
     QVERIFY(report->isVisible());
     QCOMPARE(Control<QTabWidget>(report, "SSTab1")->currentIndex(), 0);
     QCOMPARE(WorkForms::loadedWorkForms(), QStringList{"frmRapor"});
+    // The navigation tree highlights the report's leaf, not the quick message's.
+    QCOMPARE(q.fx.ana()->OpenLeaf(), QStringLiteral("RapMesaj"));
 }
 
 void TestFrmHizliMesaj::templateRowAfterSend()

@@ -93,6 +93,16 @@ int currentTab(QWidget *w)
     auto *tabs = w ? w->findChild<QTabWidget *>(QStringLiteral("SSTab1")) : nullptr;
     return tabs ? tabs->currentIndex() : -1;
 }
+
+// Moves the tree's cursor to `item` with the arrow keys, as the operator does.
+bool arrowTo(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    for (int i = 0; i < 40 && tree->currentItem() != item; ++i) {
+        const bool below = tree->visualItemRect(item).top() > tree->visualItemRect(tree->currentItem()).top();
+        QTest::keyClick(tree, below ? Qt::Key_Down : Qt::Key_Up);
+    }
+    return tree->currentItem() == item;
+}
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -109,6 +119,10 @@ private slots:
     void leafOpensItsWindowAlone_data();
     void leafOpensItsWindowAlone();
     void openingTheSameWindowReloadsIt();
+    void keysOpenALeafAsAClickDoes_data();
+    void keysOpenALeafAsAClickDoes();
+    void keysOnRootsAndGuardedNodes();
+    void highlightFollowsTheOpenWindow();
     void rootsToggle();
     void erpGuard_data();
     void erpGuard();
@@ -313,6 +327,112 @@ void TestMainWindow::openingTheSameWindowReloadsIt()
     fx.clickNode("RapTarih");
     QVERIFY(WorkForms::find("frmRapor") != report.data());
     QCOMPARE(currentTab(WorkForms::find("frmRapor")), 1);
+}
+
+void TestMainWindow::keysOpenALeafAsAClickDoes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("Return") << "HizliMesaj" << int(Qt::Key_Return) << int(Qt::NoModifier) << "frmHizliMesaj" << -1;
+    QTest::newRow("keypad Enter") << "RapTarih" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "frmRapor" << 1;
+    QTest::newRow("Space") << "Kovaset" << int(Qt::Key_Space) << int(Qt::NoModifier) << "frmAyarlar" << 1;
+    QTest::newRow("last leaf") << "KontorYukle" << int(Qt::Key_Return) << int(Qt::NoModifier) << "frmBrw" << -1;
+}
+
+// The arrows move the cursor through the tree without opening or closing anything, the
+// highlight stays on the open window's leaf; Enter or Space on a leaf opens its window.
+void TestMainWindow::keysOpenALeafAsAClickDoes()
+{
+    QFETCH(QString, key);
+    QFETCH(int, pressed);
+    QFETCH(int, modifiers);
+    QFETCH(QString, window);
+    QFETCH(int, tab);
+    MainWindowFixture fx;
+    QTreeWidget *tree = Control<QTreeWidget>(fx.ana(), "TreeView1");
+    tree->expandAll();
+    QPointer<frmBrw> first = WorkForms::find<frmBrw>();
+
+    QVERIFY(arrowTo(tree, fx.ana()->node(key)));
+    QCOMPARE(WorkForms::loadedWorkForms(), QStringList({"frmBrw"}));
+    QCOMPARE(WorkForms::find<frmBrw>(), first.data());
+    QCOMPARE(fx.browser.navigations.size(), 1);
+    QCOMPARE(fx.ana()->OpenLeaf(), QStringLiteral("OnLineServisler"));
+
+    QTest::keyClick(tree, Qt::Key(pressed), Qt::KeyboardModifiers(modifiers));
+    QStringList loaded = WorkForms::loadedWorkForms();
+    loaded.removeAll(QStringLiteral("frmPop"));
+    QCOMPARE(loaded, QStringList({window}));
+    QVERIFY(WorkForms::find(window)->isVisible());
+    if (tab >= 0) QCOMPARE(currentTab(WorkForms::find(window)), tab);
+    QCOMPARE(fx.ana()->OpenLeaf(), key);
+    QCOMPARE(tree->currentItem(), fx.ana()->node(key));
+    QCOMPARE(fx.prompts.count(), 0);
+}
+
+void TestMainWindow::keysOnRootsAndGuardedNodes()
+{
+    MainWindowFixture fx(account("Brenvik", false));
+    QTreeWidget *tree = Control<QTreeWidget>(fx.ana(), "TreeView1");
+    // A root toggles, as a click does.
+    QTreeWidgetItem *servisler = fx.ana()->node("Servisler");
+    QVERIFY(arrowTo(tree, servisler));
+    QVERIFY(servisler->isExpanded());
+    QTest::keyClick(tree, Qt::Key_Space);
+    QVERIFY(!servisler->isExpanded());
+    QTest::keyClick(tree, Qt::Key_Return);
+    QVERIFY(servisler->isExpanded());
+    // The arrows expand nothing; without the ERP server a guarded node says so and stays shut.
+    QTreeWidgetItem *reports = fx.ana()->node("Raporlar");
+    QVERIFY(arrowTo(tree, reports));
+    QTest::keyClick(tree, Qt::Key_Right);
+    QVERIFY(!reports->isExpanded());
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(fx.prompts.texts(), QStringList{frmAna::ErpGuardMessage()});
+    QVERIFY(!reports->isExpanded());
+    QCOMPARE(WorkForms::loadedWorkForms(), QStringList({"frmBrw"}));
+    QCOMPARE(fx.ana()->OpenLeaf(), QStringLiteral("OnLineServisler"));
+}
+
+// The highlight stays on the leaf of the window that is open, whoever opened it, and goes with
+// a window that closes without a successor.
+void TestMainWindow::highlightFollowsTheOpenWindow()
+{
+    MainWindowFixture fx;
+    frmAna *ana = fx.ana();
+    QCOMPARE(ana->OpenLeaf(), QStringLiteral("OnLineServisler"));
+    Control<QTreeWidget>(ana, "TreeView1")->expandAll();
+    fx.clickNode("HizliMesaj");
+    QCOMPARE(ana->OpenLeaf(), QStringLiteral("HizliMesaj"));
+
+    // A work window opens the reports (as the send screen does after a send), also under a
+    // collapsed root.
+    fx.clickNode("Raporlar");
+    QVERIFY(!ana->node("Raporlar")->isExpanded());
+    RaporlarGoster(0);
+    QCOMPARE(ana->OpenLeaf(), QStringLiteral("RapMesaj"));
+    QVERIFY(ana->node("Raporlar")->isExpanded());
+    // The tab the operator turns to has its own leaf.
+    Control<QTabWidget>(WorkForms::find("frmRapor"), "SSTab1")->setCurrentIndex(2);
+    QCOMPARE(ana->OpenLeaf(), QStringLiteral("RapNumara"));
+
+    OnLineServislerGoster();
+    QCOMPARE(ana->OpenLeaf(), QStringLiteral("OnLineServisler"));
+    KontorYukleGoster();
+    QCOMPARE(ana->OpenLeaf(), QStringLiteral("KontorYukle"));
+    // The operator's guide has no leaf.
+    ana->ShowOwnPage(QStringLiteral("file:///tmp/brenvik.html"));
+    QCOMPARE(ana->OpenLeaf(), QString());
+
+    fx.clickNode("GrupMesaj");
+    QCOMPARE(ana->OpenLeaf(), QStringLiteral("GrupMesaj"));
+    WorkForms::unload(QStringLiteral("frmGrupMesaj"));
+    MainWindowFixture::flushDeletes();
+    QCOMPARE(ana->OpenLeaf(), QString());
+    QCOMPARE(fx.prompts.count(), 0);
 }
 
 void TestMainWindow::rootsToggle()
