@@ -2,9 +2,11 @@
 
 #include "core/Services.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMetaObject>
 
 #include <atomic>
@@ -13,12 +15,32 @@ namespace {
 
 int g_running = 0;
 
+// The cancel button of the innermost wait that has one.
+QPointer<QAbstractButton> g_liveButton;
+
+bool isInside(const QObject *watched, const QWidget *button)
+{
+    for (const QObject *o = watched; o; o = o->parent())
+        if (o == button) return true;
+    return false;
+}
+
 // Swallows the operator's input for every object of the program while a wait runs; paint,
-// timers, queued calls and the program's own (not spontaneous) close requests pass.
+// timers, queued calls and the program's own (not spontaneous) close requests pass. The
+// live cancel button takes its own input, and Esc anywhere presses it.
 class InputBlocker : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (g_liveButton && g_liveButton->isEnabled() && g_liveButton->isVisible()) {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+                !isInside(watched, g_liveButton)) {
+                g_liveButton->click();
+                return true;
+            }
+            if (isInside(watched, g_liveButton) && event->type() != QEvent::Close)
+                return QObject::eventFilter(watched, event);
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -81,15 +103,31 @@ void PaintingWaitStep()
     unblockInput();
 }
 
+WaitCancel::WaitCancel(QAbstractButton *button) : m_button(button)
+{
+    if (button) m_pressed = QObject::connect(button, &QAbstractButton::clicked, [this] { m_requested = true; });
+}
+
+WaitCancel::~WaitCancel() { QObject::disconnect(m_pressed); }
+
+QAbstractButton *WaitCancel::button() const { return m_button; }
+
 struct OffThreadWait::Private {
     QEventLoop loop;
     WaitWindow window = WaitWindow::Own;
     std::atomic<bool> done{false};
+    QPointer<QAbstractButton> outerButton; // the live button before this wait
+    bool hasCancel = false;
 };
 
-OffThreadWait::OffThreadWait(const QString &waitText, WaitWindow window) : d(new Private)
+OffThreadWait::OffThreadWait(const QString &waitText, WaitWindow window, WaitCancel *cancel) : d(new Private)
 {
     d->window = window;
+    if (cancel) {
+        d->hasCancel = true;
+        d->outerButton = g_liveButton;
+        g_liveButton = cancel->button();
+    }
     blockInput();
     if (!waitText.isEmpty()) ProgressWindow::setStatus(waitText);
     if (window == WaitWindow::Own) ProgressWindow::show();
@@ -98,6 +136,7 @@ OffThreadWait::OffThreadWait(const QString &waitText, WaitWindow window) : d(new
 OffThreadWait::~OffThreadWait()
 {
     if (d->window == WaitWindow::Own) ProgressWindow::hide();
+    if (d->hasCancel) g_liveButton = d->outerButton;
     unblockInput();
     delete d;
 }

@@ -15,14 +15,49 @@
 //   window thread only waits meanwhile.
 // - A timer or queued call that runs during the wait may unload windows: a handler holds a
 //   WorkOperation and asks mustStop() after the call, as for any loop that yields.
+// - With a WaitCancel, one button of the window stays live during the wait (see there).
 
+#include "core/HttpPoster.h"
+
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <optional>
 #include <thread>
 #include <type_traits>
 #include <utility>
+
+class QAbstractButton;
+
+// The way out of one wait: the window's cancel button ("Vazgeç"). While the wait runs, the
+// button takes the mouse and, when it has the focus, the keys; Esc anywhere presses it. A
+// press stops the work's exchanges: HttpPoster's stop test on the worker thread ends a
+// request within about a second, and it comes back as a failure. The button's own handler
+// runs too; it must not act while the wait runs. Enable the button before the wait.
+//
+//   WaitCancel cancel(btnVazgec);
+//   const QString reply = RunOffThread(ConnectingText(), [&] { return gw.GetInfo(u, p); },
+//                                      WaitWindow::Own, &cancel);
+//   if (cancel.requested()) ... // the operator ended it: the reply means nothing
+class WaitCancel {
+public:
+    explicit WaitCancel(QAbstractButton *button);
+    ~WaitCancel();
+    WaitCancel(const WaitCancel &) = delete;
+    WaitCancel &operator=(const WaitCancel &) = delete;
+
+    QAbstractButton *button() const;
+    // Whether the button was pressed (any thread may ask).
+    bool requested() const { return m_requested.load(); }
+
+private:
+    QPointer<QAbstractButton> m_button;
+    QMetaObject::Connection m_pressed;
+    std::atomic<bool> m_requested{false};
+};
 
 // Whether the wait shows the progress window itself (and unloads it at the end) or finds it
 // shown by a longer operation of the caller (only the status line is set then, and not even
@@ -31,7 +66,7 @@ enum class WaitWindow { Own, AlreadyShown };
 
 class OffThreadWait {
 public:
-    explicit OffThreadWait(const QString &waitText, WaitWindow window = WaitWindow::Own);
+    explicit OffThreadWait(const QString &waitText, WaitWindow window = WaitWindow::Own, WaitCancel *cancel = nullptr);
     ~OffThreadWait();
     OffThreadWait(const OffThreadWait &) = delete;
     OffThreadWait &operator=(const OffThreadWait &) = delete;
@@ -58,14 +93,21 @@ inline QString ConnectingText() { return QStringLiteral("Mesaj merkezine bağlan
 void PaintingWaitStep();
 
 template <class F>
-auto RunOffThread(const QString &waitText, F &&work, WaitWindow window = WaitWindow::Own) -> decltype(work())
+auto RunOffThread(const QString &waitText, F &&work, WaitWindow window = WaitWindow::Own, WaitCancel *cancel = nullptr)
+    -> decltype(work())
 {
     using Result = decltype(work());
-    OffThreadWait waiting(waitText, window);
+    OffThreadWait waiting(waitText, window, cancel);
     std::exception_ptr error;
+    // The worker's exchanges end when the operator cancels.
+    const auto stopTest = [cancel]() -> HttpPoster::StopTest {
+        if (!cancel) return {};
+        return [cancel] { return cancel->requested(); };
+    };
     if constexpr (std::is_void_v<Result>) {
         std::thread worker([&] {
             try {
+                HttpPoster::ScopedStopTest stop(stopTest());
                 work();
             } catch (...) {
                 error = std::current_exception();
@@ -79,6 +121,7 @@ auto RunOffThread(const QString &waitText, F &&work, WaitWindow window = WaitWin
         std::optional<Result> result;
         std::thread worker([&] {
             try {
+                HttpPoster::ScopedStopTest stop(stopTest());
                 result.emplace(work());
             } catch (...) {
                 error = std::current_exception();

@@ -113,13 +113,29 @@ void frmGiris::btnOturumAc_Click()
     QCoreApplication::processEvents();
     if (!self || Lifecycle::ended()) return;
 
+    // "Vazgeç" stays the way out while the gateway is asked: it ends the request, and the
+    // window stays as it was, with nothing sent on or saved.
+    btnVazgec->setEnabled(true);
+    btnVazgec->setFocus();
     QString reply;
+    bool cancelled = false;
     {
         Gateway gw;
         const QString login = GatewayUserName(gGatewayKind, user, ckey);
-        reply = RunOffThread(ConnectingText(), [&] { return gw.GetInfo(login, password); });
+        WaitCancel cancel(btnVazgec);
+        m_asking = true;
+        reply = RunOffThread(
+            ConnectingText(), [&] { return gw.GetInfo(login, password); }, WaitWindow::Own, &cancel);
+        if (!self || Lifecycle::ended()) return;
+        m_asking = false;
+        cancelled = cancel.requested();
     }
-    if (!self || Lifecycle::ended()) return;
+    if (cancelled) {
+        enableButtons(true);
+        txtUserName->setFocus();
+        return;
+    }
+    btnVazgec->setEnabled(false);
     const LoginOutcome outcome = JudgeLoginReply(reply);
     if (outcome != LoginOutcome::Success) {
         const LoginRefusal r = LoginRefusalFor(outcome);
@@ -149,6 +165,8 @@ void frmGiris::btnOturumAc_Click()
 
 void frmGiris::btnVazgec_Click()
 {
+    // While the gateway is asked, the press ends the request (WaitCancel), not the program.
+    if (m_asking) return;
     Lifecycle::endProgram();
     QDialog::done(QDialog::Rejected);
 }

@@ -2,6 +2,8 @@
 
 // The login window: the operator types the gateway account, the gateway is asked for the
 // account's information, and an accepted login saves the account and runs the start tail.
+// While the gateway is asked, "Vazgeç" (or Esc) ends the request and leaves the window as it
+// was; at any other time it ends the program.
 
 #include <QDialog>
 
@@ -38,4 +40,5 @@ public:
 private:
     void enableButtons(bool enabled);
     bool m_loggedIn = false;
+    bool m_asking = false; // the gateway is being asked; "Vazgeç" ends that request
 };

@@ -1,4 +1,5 @@
 #include "core/AppState.h"
+#include "core/HttpPoster.h"
 #include "core/LocalDb.h"
 #include "core/Startup.h"
 #include "shell/Twips.h"
@@ -80,6 +81,9 @@ private slots:
     void cancelEndsProgram_data();
     void cancelEndsProgram();
     void cancelWhileLoggingInSendsNothing();
+    void vazgecEndsTheWait_data();
+    void vazgecEndsTheWait();
+    void silentGatewayEndsLikeEveryRequest();
 };
 
 void TestFrmGiris::initTestCase()
@@ -88,7 +92,11 @@ void TestFrmGiris::initTestCase()
         qunsetenv(name);
 }
 
-void TestFrmGiris::cleanup() { ResetAppState(); }
+void TestFrmGiris::cleanup()
+{
+    HttpPoster::resetTimeouts();
+    ResetAppState();
+}
 
 void TestFrmGiris::layoutAndControls()
 {
@@ -398,6 +406,83 @@ void TestFrmGiris::cancelWhileLoggingInSendsNothing()
     QVERIFY(gUserName.isEmpty());
     QVERIFY(s.tail.mainCaptions.isEmpty());
     QVERIFY(s.shell.startedPrograms.isEmpty());
+}
+
+void TestFrmGiris::vazgecEndsTheWait_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Vazgeç clicked") << "click";
+    QTest::newRow("Esc") << "escape";
+    QTest::newRow("Space on Vazgeç") << "space";
+}
+
+// A gateway that takes the request and never answers: "Vazgeç" stays live during the wait and
+// ends it at once. No box, no login, nothing saved; the window stays for a new try.
+void TestFrmGiris::vazgecEndsTheWait()
+{
+    QFETCH(QString, how);
+    LoginScene s;
+    s.fx.exec("UPDATE tbl_ayarlar SET kullanici_adi='eski', flg_kaydet='0'");
+    s.fake.setReply(QStringLiteral("4"), FakeReply::silent());
+    frmGiris &w = *s.window;
+    auto *ok = Control<QPushButton>(w, "btnOturumAc");
+    auto *vazgec = Control<QPushButton>(w, "btnVazgec");
+    QList<bool> enabledDuringWait;
+    std::function<void()> pressWhenAsked = [&] {
+        // The request is under way once the gateway has it.
+        if (s.fake.requestCount() == 0) {
+            QTimer::singleShot(10, pressWhenAsked);
+            return;
+        }
+        enabledDuringWait << ok->isEnabled() << vazgec->isEnabled();
+        if (how == QLatin1String("click"))
+            QTest::mouseClick(vazgec, Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(Control<QLineEdit>(w, "txtPassWord"), Qt::Key_Escape);
+        else
+            QTest::keyClick(vazgec, Qt::Key_Space);
+        // Anything else the operator does meanwhile still goes nowhere.
+        QTest::mouseClick(ok, Qt::LeftButton);
+    };
+    QTimer::singleShot(0, pressWhenAsked);
+    QTest::mouseClick(ok, Qt::LeftButton);
+
+    QCOMPARE(enabledDuringWait, QList<bool>({false, true}));
+    QCOMPARE(s.prompts.count(), 0);
+    QCOMPARE(s.life.endCount, 0);
+    QVERIFY(w.isVisible());
+    QVERIFY(ok->isEnabled());
+    QVERIFY(vazgec->isEnabled());
+    QCOMPARE(s.fake.requestCount(), 1);
+    QVERIFY(s.tail.mainCaptions.isEmpty());
+    QVERIFY(s.shell.startedPrograms.isEmpty());
+    QVERIFY(gUserName.isEmpty());
+    QCOMPARE(s.fx.rows("SELECT kullanici_adi, flg_kaydet FROM tbl_ayarlar").first(), (QVariantList{"eski", "0"}));
+    QCOMPARE(Control<QLineEdit>(w, "txtUserName")->text(), QStringLiteral("veli"));
+
+    // The next try logs in; "Vazgeç" ends the program again once nothing is asked.
+    s.fake.clearScript();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(s.prompts.count(), 0);
+    QCOMPARE(s.tail.mainCaptions, QStringList{" [Kullanıcı : veli Şirket : ]"});
+    QCOMPARE(gUserName, QStringLiteral("veli"));
+}
+
+// The login's request has the limits of every other one: 30 s in which no byte moves end it
+// (1 s here), with the connection box.
+void TestFrmGiris::silentGatewayEndsLikeEveryRequest()
+{
+    LoginScene s;
+    s.fake.setReply(QStringLiteral("4"), FakeReply::silent());
+    HttpPoster::setLowSpeedSeconds(1);
+    QTest::mouseClick(Control<QPushButton>(*s.window, "btnOturumAc"), Qt::LeftButton);
+    QCOMPARE(s.prompts.texts(),
+             QStringList{"Bağlantı hatası! Lütfen internet bağlantınızı kontrol ediniz.\r\nİnternet Bağlantınız "
+                         "kapalı olabilir ya da bir güvenlik uygulaması internet bağlantınızı kontrol ediyor "
+                         "olabilir."});
+    QVERIFY(Control<QPushButton>(*s.window, "btnOturumAc")->isEnabled());
+    QVERIFY(Control<QPushButton>(*s.window, "btnVazgec")->isEnabled());
+    QCOMPARE(s.life.endCount, 0);
 }
 
 QTEST_MAIN(TestFrmGiris)
