@@ -61,7 +61,7 @@ frmSablonlar::frmSablonlar()
     Label8 = MakeLabel(Frame3, "Label8",
                        QStringLiteral("Mesaj gönderimlerinizde kullanabileceğiniz mesaj şablonları "
                                       "oluşturmanızı ve oluşturuduğunuz şablonları düzenlemenizi sağlar."),
-                       TwRect{240, 540, 8775, 375});
+                       TwRect{240, 540, 8775, 420});
     Label8->setWordWrap(true);
 
     Frame4 = MakeFrame(this, "Frame4", QString(), TwRect{120, kFrame4Top, 9135, kFrame4Height});
@@ -334,6 +334,8 @@ void frmSablonlar::ArrangeControls()
         SetLeftTw(c, 120);
     }
     SetHeightTw(Frame3, kFrame3Height);
+    // The description wraps inside the band.
+    SetWidthTw(Label8, WidthTw(Frame3) - 360);
     SetHeightTw(Frame4, kFrame4Height);
     SetHeightTw(Frame1, kFrame1Height);
     SetHeightTw(Frame2, kFrame2Height);

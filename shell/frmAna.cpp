@@ -62,8 +62,10 @@ frmAna::frmAna(frmMDI *mainWindow) : QWidget(mainWindow->workArea()), m_mdi(main
     SetGeometryTw(frOrvekLogo, TwRect{0, -90, 2775, 1215});
     Image1 = new QLabel(frOrvekLogo);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(frOrvekLogo->rect());
-    Image1->setPixmap(LogoPicture(frOrvekLogo->size()));
+    // The frame stands above the panel's top edge (its border is hidden there); the picture
+    // fills the part that shows.
+    SetGeometryTw(Image1, TwRect{0, 90, 2775, 1215 - 90});
+    Image1->setPixmap(LogoPicture(Image1->size()));
 
     TreeView1 = new NavigationTree(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -28,11 +29,20 @@ frmMDI::frmMDI(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QString::fromUtf8(kDesignCaption));
     setWindowIcon(ProgramIcon());
 
-    m_workArea = new WorkArea(this);
+    m_workArea = new WorkArea;
     m_workArea->setObjectName(QStringLiteral("WorkArea"));
     m_workArea->setAutoFillBackground(true);
     m_workArea->setBackgroundRole(QPalette::Dark);
-    setCentralWidget(m_workArea);
+    // Below the size every work window's design needs, the work area keeps that size and
+    // scrolls: no control ever lies over another or is cut off.
+    m_workArea->setMinimumSize(tw(kMinimumClientWidth), tw(kMinimumClientHeight));
+    auto *scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("WorkAreaScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(m_workArea);
+    setCentralWidget(scroller);
 
     miProgram = menuBar()->addMenu(QStringLiteral("&Program"));
     miProgram->setObjectName(QStringLiteral("miProgram"));

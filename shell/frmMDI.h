@@ -1,7 +1,8 @@
 #pragma once
 
 // The main window: the navigation panel frmAna at the left of its client area (WorkArea),
-// the docked work windows beside it, the menus "&Program" and "&Yardım".
+// the docked work windows beside it, the menus "&Program" and "&Yardım". The work area never
+// gets smaller than every work window's design needs; in a smaller main window it scrolls.
 //
 // Constructing it loads it: the navigation panel builds its tree and opens the browser
 // window on the web client. Closing it (close box or the system) unloads the placeholder
@@ -42,6 +43,12 @@ public:
 
     // The client area that holds the navigation panel and the docked windows.
     WorkArea *workArea() const { return m_workArea; }
+    // The smallest client area (twips) at which every work window lays its controls out
+    // whole beside the navigation panel: the report window's number tab needs the width
+    // (two dates and the number frame in one row), the interactive window's rule editor the
+    // height.
+    static constexpr int kMinimumClientWidth = 13100;
+    static constexpr int kMinimumClientHeight = 8400;
     // Client width and height in twips.
     int ScaleWidth() const;
     int ScaleHeight() const;

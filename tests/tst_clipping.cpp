@@ -36,6 +36,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -533,6 +534,120 @@ QStringList clippedTexts(QWidget *window)
     out.removeDuplicates();
     return out;
 }
+
+// ---- Where the controls stand --------------------------------------------------------------
+
+// The window's own controls: every widget it names (the program names each control it makes),
+// not the parts Qt builds inside a control.
+bool isControl(const QWidget *w)
+{
+    return !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"));
+}
+
+// A control that holds other controls (a frame, a group box, a tab widget's page).
+bool holdsControls(const QWidget *w)
+{
+    for (const QObject *o : w->children())
+        if (auto *c = qobject_cast<const QWidget *>(o); c && !c->isWindow() && isControl(c)) return true;
+    return qobject_cast<const QTabWidget *>(w) != nullptr;
+}
+
+QString nameOf(const QWidget *w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// What a control shows, in its own coordinates: a label its text (or its picture), a check box
+// or radio button its box and caption; any other control all of itself.
+QRect occupied(const QWidget *w)
+{
+    if (auto *label = qobject_cast<const QLabel *>(w)) {
+        const QRect room = label->contentsRect();
+        if (!label->pixmap().isNull()) {
+            const QSize size = label->pixmap().deviceIndependentSize().toSize().boundedTo(room.size());
+            return QStyle::alignedRect(Qt::LeftToRight, label->alignment(), size, room);
+        }
+        if (label->text().isEmpty()) return {};
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        return QFontMetrics(label->font()).boundingRect(room, flags, label->text()) & room;
+    }
+    if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w))
+        return QRect(0, 0, std::min(w->sizeHint().width(), w->width()), w->height());
+    return w->rect();
+}
+
+// Rectangles that share no more than a pixel's row or column: the rounding of two controls'
+// twips, not an overlap.
+bool overlap(const QRect &a, const QRect &b)
+{
+    const QRect common = a & b;
+    return common.width() > 1 && common.height() > 1;
+}
+
+// No visible control reaches past one of its parents up to the window, and nothing a control
+// shows lies under another control (or under a frame it does not belong to). Frames may meet
+// each other at their borders; the contents of a scroll area may reach past its viewport.
+void checkPlaces(QWidget *window, QWidget *under, QStringList &out)
+{
+    struct Shown {
+        QWidget *w;
+        QRect rect; // what it shows of itself, in the window's coordinates
+        bool holds;
+    };
+    QList<Shown> shown;
+    QList<QWidget *> widgets = under->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (w->isWindow() || !isControl(w) || !w->isVisibleTo(window)) continue;
+        const bool holds = holdsControls(w);
+        const QRect own = holds ? w->rect() : occupied(w);
+        if (own.isEmpty()) continue;
+        const QRect inWindow(w->mapTo(window, own.topLeft()), own.size());
+        QRect visible = inWindow;
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (p->objectName() == QLatin1String("qt_scrollarea_viewport")) break;
+            const QRect parentRect(p->mapTo(window, QPoint(0, 0)), p->size());
+            if (!holds && !parentRect.contains(inWindow))
+                out << QStringLiteral("%1 (%2) lies outside %3 (%4)")
+                           .arg(nameOf(w), rectText(inWindow), nameOf(p), rectText(parentRect));
+            visible &= parentRect;
+            if (p == window) break;
+        }
+        shown << Shown{w, visible, holds};
+    }
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j) {
+            const Shown &a = shown[i];
+            const Shown &b = shown[j];
+            if ((a.holds && b.holds) || a.w->isAncestorOf(b.w) || b.w->isAncestorOf(a.w)) continue;
+            if (overlap(a.rect, b.rect))
+                out << QStringLiteral("%1 (%2) overlaps %3 (%4)")
+                           .arg(nameOf(a.w), rectText(a.rect), nameOf(b.w), rectText(b.rect));
+        }
+}
+
+// Every control of the window, every page of every tab widget in turn.
+QStringList misplacedControls(QWidget *window)
+{
+    QStringList out;
+    checkPlaces(window, window, out);
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        if (!tabs->isVisibleTo(window)) continue;
+        const int current = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            checkPlaces(window, tabs, out);
+        }
+        tabs->setCurrentIndex(current);
+    }
+    out.removeDuplicates();
+    return out;
+}
 } // namespace
 
 class TestClipping : public QObject {
@@ -543,6 +658,9 @@ private slots:
     void everyTextFits_data();
     void everyTextFits();
     void checkerSeesClippedTexts();
+    void everyWindowFitsTheSmallestMainWindow_data();
+    void everyWindowFitsTheSmallestMainWindow();
+    void checkerSeesMisplacedControls();
 };
 
 void TestClipping::initTestCase()
@@ -637,6 +755,73 @@ void TestClipping::checkerSeesClippedTexts()
     QVERIFY2(all.contains(QStringLiteral("Müşterilere mesaj gönder")), qPrintable(all));
     QVERIFY2(!all.contains(QStringLiteral("\"x\"")), qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("a bar's name cut short")), qPrintable(all));
+}
+
+void TestClipping::everyWindowFitsTheSmallestMainWindow_data() { everyTextFits_data(); }
+
+// A main window smaller than the work windows need (900 x 600): the work area keeps its
+// smallest size, where every window lays its controls out whole, none over another, and
+// every text still fits.
+void TestClipping::everyWindowFitsTheSmallestMainWindow()
+{
+    QFETCH(int, index);
+    Desk desk;
+    frmMDI *mdi = desk.main.mdi();
+    mdi->resize(900, 600);
+    QCoreApplication::processEvents();
+    const QSize smallest(tw(frmMDI::kMinimumClientWidth), tw(frmMDI::kMinimumClientHeight));
+    QCOMPARE(mdi->workArea()->size(), smallest);
+    QPointer<QWidget> window = windowTable()[size_t(index)].open(desk);
+    QVERIFY2(window, "the window did not open");
+    QVERIFY(QTest::qWaitForWindowExposed(window->window()));
+    QCoreApplication::processEvents();
+    QStringList wrong = misplacedControls(window);
+    if (window->parentWidget() == mdi->workArea() && !mdi->workArea()->rect().contains(window->geometry()))
+        wrong << QStringLiteral("the window lies outside the work area");
+    wrong << clippedTexts(window);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+}
+
+// The placement checker finds controls over each other and controls cut off by a frame or
+// the window, and lets pass what only looks alike: frames meeting at their borders, boxes
+// that meet in a pixel of rounding, a check box or label wider than what it shows.
+void TestClipping::checkerSeesMisplacedControls()
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("window"));
+    window.resize(400, 300);
+    const auto make = [](auto *w, const char *name, const QRect &r) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setGeometry(r);
+        return w;
+    };
+    auto *frameA = make(new QGroupBox(QStringLiteral("A"), &window), "frameA", QRect(0, 0, 200, 120));
+    auto *frameB = make(new QGroupBox(QStringLiteral("B"), &window), "frameB", QRect(0, 114, 200, 100)); // borders meet
+    make(new QLineEdit(frameB), "inFrameB", QRect(10, 30, 100, 24));
+    make(new QPushButton(QStringLiteral("Ekle"), frameA), "Ekle", QRect(10, 20, 80, 26));
+    make(new QPushButton(QStringLiteral("Filtrele"), frameA), "Filtrele", QRect(60, 30, 80, 26));
+    make(new QLineEdit(frameA), "pastTheFrame", QRect(150, 60, 80, 24));
+    make(new QLineEdit(frameA), "roundedNeighbour", QRect(10, 89, 100, 24)); // one pixel into its label
+    make(new QLabel(QStringLiteral("Etiket"), frameA), "roundedLabel", QRect(10, 66, 100, 24));
+    make(new QCheckBox(QStringLiteral("Seç"), &window), "wideCheck", QRect(210, 10, 180, 22));
+    make(new QPushButton(QStringLiteral("Sağda"), &window), "besideTheCaption", QRect(300, 8, 80, 26));
+    make(new QLabel(QStringLiteral("Altında bir kutu var"), &window), "coveredLabel", QRect(210, 60, 180, 20));
+    make(new QLineEdit(&window), "overTheLabel", QRect(220, 62, 60, 20));
+    make(new QPushButton(QStringLiteral("Dışarıda"), &window), "pastTheWindow", QRect(360, 260, 80, 26));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString all = misplacedControls(&window).join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("Ekle (")) && all.contains(QStringLiteral("overlaps Filtrele")),
+             qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("pastTheFrame (")) && all.contains(QStringLiteral("outside frameA")),
+             qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("overTheLabel")) && all.contains(QStringLiteral("coveredLabel")),
+             qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("pastTheWindow (")), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("frameB")), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("rounded")), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("wideCheck")), qPrintable(all));
+    QCOMPARE(all.count(QLatin1Char('\n')), 3);
 }
 
 QTEST_MAIN(TestClipping)

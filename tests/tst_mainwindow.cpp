@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -557,7 +559,7 @@ void TestMainWindow::layout()
 {
     MainWindowFixture fx;
     frmMDI *mdi = fx.mdi();
-    mdi->resize(900, 640);
+    mdi->resize(1200, 760);
     QTRY_COMPARE(mdi->workArea()->size().height(), mdi->height() - mdi->menuBar()->height());
     const int cw = mdi->ScaleWidth(), ch = mdi->ScaleHeight();
     QCOMPARE(cw, toTwips(mdi->workArea()->width()));
@@ -575,8 +577,19 @@ void TestMainWindow::layout()
     QCOMPARE(Control<BrowserView>(brw, "WebBrowser1")->y(), 0);
     QCOMPARE(Control<BrowserView>(brw, "WebBrowser1")->height(), tw(toTwips(brw->height()) - 10));
 
-    // Shrunk below the panel: the panel keeps 2800 twips, the browser window keeps the size
-    // it could not take.
+    // Smaller than the work windows need: the work area keeps its smallest size and scrolls.
+    const QSize smallest(tw(frmMDI::kMinimumClientWidth), tw(frmMDI::kMinimumClientHeight));
+    mdi->resize(900, 600);
+    QTRY_COMPARE(mdi->workArea()->size(), smallest);
+    auto *scroller = Control<QScrollArea>(mdi, "WorkAreaScroller");
+    QTRY_VERIFY(scroller->horizontalScrollBar()->isVisible());
+    QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+    QCOMPARE(brw->geometry(), QRect(tw(2800), 0, tw(mdi->ScaleWidth() - 2850), tw(mdi->ScaleHeight() - 60)));
+    QCOMPARE(ana->height(), tw(mdi->ScaleHeight() - 5));
+
+    // Shrunk below the panel (the smallest size lifted): the panel keeps 2800 twips, the
+    // browser window keeps the size it could not take.
+    mdi->workArea()->setMinimumSize(0, 0);
     const QSize before = brw->size();
     mdi->resize(120, 300);
     QTRY_VERIFY(mdi->ScaleWidth() < 2850);

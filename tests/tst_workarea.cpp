@@ -213,7 +213,9 @@ void TestWorkArea::tooSmallMainWindowKeepsRefusedSizes()
     MainWindowFixture fx;
     ProbeWindow *w = openProbe(fx.mdi(), kRecipient);
     const QSize before = w->size();
-    // A client area narrower than 2850 twips: the width cannot be applied, the height can.
+    // A client area narrower than 2850 twips (below the work area's smallest size, lifted
+    // here): the width cannot be applied, the height can.
+    fx.mdi()->workArea()->setMinimumSize(0, 0);
     fx.mdi()->resize(150, fx.mdi()->height());
     QTRY_VERIFY(fx.mdi()->ScaleWidth() < 2850);
     QCOMPARE(w->width(), before.width());
