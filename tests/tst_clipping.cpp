@@ -516,23 +516,29 @@ void checkShown(QWidget *window, QWidget *under, QStringList &out)
     }
 }
 
-// Every text on the window, every page of every tab widget in turn.
-QStringList clippedTexts(QWidget *window)
+// Runs `check` on the whole window, then on every page of every tab widget, that page shown.
+QStringList onEveryPage(QWidget *window, const std::function<void(QWidget *under, QStringList &out)> &check)
 {
     QStringList out;
-    checkShown(window, window, out);
+    check(window, out);
     for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
         if (!tabs->isVisibleTo(window)) continue;
         const int current = tabs->currentIndex();
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             QCoreApplication::processEvents();
-            checkShown(window, tabs->widget(i), out);
+            check(tabs->widget(i), out);
         }
         tabs->setCurrentIndex(current);
     }
     out.removeDuplicates();
     return out;
+}
+
+// Every text on the window.
+QStringList clippedTexts(QWidget *window)
+{
+    return onEveryPage(window, [window](QWidget *under, QStringList &out) { checkShown(window, under, out); });
 }
 
 // ---- Where the controls stand --------------------------------------------------------------
@@ -592,7 +598,7 @@ bool overlap(const QRect &a, const QRect &b)
 // No visible control reaches past one of its parents up to the window, and nothing a control
 // shows lies under another control (or under a frame it does not belong to). Frames may meet
 // each other at their borders; the contents of a scroll area may reach past its viewport.
-void checkPlaces(QWidget *window, QWidget *under, QStringList &out)
+void checkPlaces(QWidget *window, QStringList &out)
 {
     struct Shown {
         QWidget *w;
@@ -600,7 +606,7 @@ void checkPlaces(QWidget *window, QWidget *under, QStringList &out)
         bool holds;
     };
     QList<Shown> shown;
-    QList<QWidget *> widgets = under->findChildren<QWidget *>();
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
         if (w->isWindow() || !isControl(w) || !w->isVisibleTo(window)) continue;
         const bool holds = holdsControls(w);
@@ -630,23 +636,11 @@ void checkPlaces(QWidget *window, QWidget *under, QStringList &out)
         }
 }
 
-// Every control of the window, every page of every tab widget in turn.
+// Every control of the window (with each page of its tab widgets shown in turn, all that is
+// visible then).
 QStringList misplacedControls(QWidget *window)
 {
-    QStringList out;
-    checkPlaces(window, window, out);
-    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
-        if (!tabs->isVisibleTo(window)) continue;
-        const int current = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            QCoreApplication::processEvents();
-            checkPlaces(window, tabs, out);
-        }
-        tabs->setCurrentIndex(current);
-    }
-    out.removeDuplicates();
-    return out;
+    return onEveryPage(window, [window](QWidget *, QStringList &out) { checkPlaces(window, out); });
 }
 } // namespace
 
