@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QWindow>
 
 #include <atomic>
 
@@ -25,6 +27,31 @@ bool isInside(const QObject *watched, const QWidget *button)
     return false;
 }
 
+// Whether an input event is meant for the live button: sent to it (or to a part of it), or to
+// its window on the way to it (the window system hands the window its input first): the
+// pointer over the button or the button held down, the keys while the button has the focus.
+bool meantForLiveButton(QObject *watched, QEvent *event)
+{
+    QAbstractButton *button = g_liveButton;
+    if (isInside(watched, button)) return true;
+    if (watched->isWidgetType() || watched != button->window()->windowHandle()) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        const QPoint at = button->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        return button->rect().contains(at) || button->isDown();
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        return button->hasFocus();
+    default:
+        return false;
+    }
+}
+
 // Swallows the operator's input for every object of the program while a wait runs; paint,
 // timers, queued calls and the program's own (not spontaneous) close requests pass. The
 // live cancel button takes its own input, and Esc anywhere presses it.
@@ -33,12 +60,11 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (g_liveButton && g_liveButton->isEnabled() && g_liveButton->isVisible()) {
-            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
-                !isInside(watched, g_liveButton)) {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
                 g_liveButton->click();
                 return true;
             }
-            if (isInside(watched, g_liveButton) && event->type() != QEvent::Close)
+            if (event->type() != QEvent::Close && meantForLiveButton(watched, event))
                 return QObject::eventFilter(watched, event);
         }
         switch (event->type()) {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
@@ -435,14 +436,20 @@ void TestFrmGiris::vazgecEndsTheWait()
             return;
         }
         enabledDuringWait << ok->isEnabled() << vazgec->isEnabled();
-        if (how == QLatin1String("click"))
-            QTest::mouseClick(vazgec, Qt::LeftButton);
-        else if (how == QLatin1String("escape"))
-            QTest::keyClick(Control<QLineEdit>(w, "txtPassWord"), Qt::Key_Escape);
-        else
-            QTest::keyClick(vazgec, Qt::Key_Space);
-        // Anything else the operator does meanwhile still goes nowhere.
-        QTest::mouseClick(ok, Qt::LeftButton);
+        // Through the window, as the window system hands the program its input.
+        QWindow *window = w.windowHandle();
+        const auto centre = [&w](QWidget *c) { return c->mapTo(&w, c->rect().center()); };
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(ok));
+        QTest::keyClick(window, Qt::Key_A);
+        if (how == QLatin1String("click")) {
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(vazgec));
+        } else if (how == QLatin1String("escape")) {
+            Control<QLineEdit>(w, "txtPassWord")->setFocus();
+            QTest::keyClick(window, Qt::Key_Escape);
+        } else {
+            vazgec->setFocus();
+            QTest::keyClick(window, Qt::Key_Space);
+        }
     };
     QTimer::singleShot(0, pressWhenAsked);
     QTest::mouseClick(ok, Qt::LeftButton);
@@ -459,6 +466,7 @@ void TestFrmGiris::vazgecEndsTheWait()
     QVERIFY(gUserName.isEmpty());
     QCOMPARE(s.fx.rows("SELECT kullanici_adi, flg_kaydet FROM tbl_ayarlar").first(), (QVariantList{"eski", "0"}));
     QCOMPARE(Control<QLineEdit>(w, "txtUserName")->text(), QStringLiteral("veli"));
+    QCOMPARE(Control<QLineEdit>(w, "txtPassWord")->text(), QStringLiteral("p"));
 
     // The next try logs in; "Vazgeç" ends the program again once nothing is asked.
     s.fake.clearScript();

@@ -417,6 +417,8 @@ void TestMainWindow::highlightFollowsTheOpenWindow()
     RaporlarGoster(0);
     QCOMPARE(ana->OpenLeaf(), QStringLiteral("RapMesaj"));
     QVERIFY(ana->node("Raporlar")->isExpanded());
+    QCoreApplication::processEvents();
+    QCOMPARE(Control<QTreeWidget>(ana, "TreeView1")->currentItem(), ana->node("RapMesaj"));
     // The tab the operator turns to has its own leaf.
     Control<QTabWidget>(WorkForms::find("frmRapor"), "SSTab1")->setCurrentIndex(2);
     QCOMPARE(ana->OpenLeaf(), QStringLiteral("RapNumara"));
