@@ -1,7 +1,5 @@
 #include "settings/frmAyarlar.h"
 
-#include "core/AppState.h"
-#include "core/LocalDb.h"
 #include "core/SmsText.h"
 #include "core/Startup.h"
 #include "messaging/frmSablon.h"
@@ -328,12 +326,7 @@ void frmAyarlar::ArrangeControls()
 
 // --- Filling ------------------------------------------------------------------------------
 
-void frmAyarlar::FillSettingsForm()
-{
-    QueryText = QStringLiteral("SELECT * FROM tbl_kovaset_ayar WHERE sirket_kod = '") + SqlQuote(gCompanyCode) +
-                QStringLiteral("'");
-    applyFill(::FillSettingsForm(exchanges()));
-}
+void frmAyarlar::FillSettingsForm() { applyFill(::FillSettingsForm(exchanges())); }
 
 void frmAyarlar::applyFill(const SettingsFill &fill)
 {

@@ -109,8 +109,6 @@ public:
     QString LoadedGateway;
     QString LoadedUser;
     QString LoadedClientCode;
-    // The SQL text of the last query the window ran.
-    QString QueryText;
 
     // The controls' values as the save reads them.
     SettingsValues values() const;
