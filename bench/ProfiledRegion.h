@@ -9,10 +9,17 @@
 //   ORVEK_PERF_CTL=/tmp/ctl ORVEK_PERF_ACK=/tmp/ack perf record -D -1 -g
 //       --control=fifo:/tmp/ctl,/tmp/ack -- bench_road --benchmark_filter=BM_Road/10000/
 //
+// Starting a region waits until perf has acknowledged that it records (the first one also
+// waits until perf has opened the FIFOs), so a timed region takes its start time after the
+// region has begun and ends it before the region ends; otherwise perf's reaction time counts
+// in the figure.
+//
 // Without the variables a region costs nothing but one test of a static flag.
 
+#include <QByteArray>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,7 +33,7 @@ public:
     }
     ~ProfiledRegion() { end(); }
     // A region that starts after its declaration, or ends before its scope does (a timed
-    // region that ends inside a callback).
+    // region that ends inside a callback). Both return after perf's acknowledgement.
     void begin()
     {
         if (!m_running) command("enable\n");
@@ -59,8 +66,12 @@ private:
         static const Fifos fifos;
         if (fifos.control < 0 || fifos.ack < 0) return;
         if (::write(fifos.control, text, std::strlen(text)) < 0) return;
-        char reply[8];
-        // perf answers "ack\n" once the change has taken effect.
-        (void)!::read(fifos.ack, reply, sizeof reply);
+        // perf answers "ack\n" once the change has taken effect; the whole line is read, so
+        // nothing goes on before it, however perf's write arrives.
+        char c = 0;
+        while (c != '\n') {
+            const ssize_t n = ::read(fifos.ack, &c, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) return;
+        }
     }
 };

@@ -396,8 +396,8 @@ void BM_RoadFloor(benchmark::State &state)
     warmUp(numbers, texts);
     for (auto _ : state) {
         ColdMemory();
+        const ProfiledRegion profiled; // returns once perf records: the clock starts after it
         const qint64 start = steadyNs();
-        const ProfiledRegion profiled;
         Gateway gw;
         gw.reserveBasket(int(numbers.size()));
         for (qsizetype i = 0; i < numbers.size(); ++i) gw.addtosmsbasket(texts[i], numbers[i]);
@@ -463,8 +463,8 @@ void BM_Road(benchmark::State &state)
         });
         QPushButton *next = Control<QPushButton>(windows.window, "Command4");
         ColdMemory();
-        const qint64 start = steadyNs();
         profiled.begin();
+        const qint64 start = steadyNs();
         next->click();
         if (frmSonEkran *screen = WorkForms::find<frmSonEkran>()) Control<QPushButton>(screen, "cmdGonder")->click();
         profiled.end();
