@@ -327,13 +327,9 @@ void ReplayAcceptedWriteJournal()
         QByteArray badRows;
         InLocalTransaction([&](QSqlDatabase &db) {
             badRows.clear();
-            execOrThrow(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (anahtar TEXT PRIMARY KEY)").arg(kKeyTable));
             const bool keepsIds = std::any_of(entries.cbegin(), entries.cend(),
                                               [](const JournalEntry &e) { return e.row.keepsId; });
             if (keepsIds) {
-                execOrThrow(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (anahtar TEXT PRIMARY KEY, kimlik "
-                                               "INTEGER NOT NULL, tarih TEXT NOT NULL)")
-                                    .arg(kIdTable));
                 execOrThrow(db, QStringLiteral("DELETE FROM %1 WHERE tarih < ?").arg(kIdTable),
                             {ToIsoText(QDateTime::currentDateTime().addDays(-kIdKeptDays))});
             }

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/FolderAccess.h"
+#include "core/LocalSchema.h"
 #include "core/OrvekError.h"
 #include "core/Services.h"
 #include "core/TurkishCase.h"
@@ -241,6 +242,12 @@ void OpenLocalDb()
         db.close();
         throw OrvekError(QStringLiteral("SQLite bağlantısına TURKISH_FOLD işlevi eklenemedi."));
     }
+    // A file shipped by an earlier build gets the tables it lacks. When that fails (the file
+    // is read-only, another program holds its write lock past the wait) the connection stays
+    // usable for what the file has, and the next opening tries again.
+    try {
+        AddMissingLocalTables(db);
+    } catch (const OrvekError &) {}
     MatchSidecarModes(LocalDbPath());
 }
 

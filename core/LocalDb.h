@@ -70,8 +70,8 @@ QString StandInSqlText(const QString &sql);
 
 // Runs a statement with bound values; throws OrvekError with the driver's text on failure.
 QSqlQuery SqlExec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
-// Whether the database holds the table (a table the programs make in older files when they
-// first need it); throws OrvekError when the schema cannot be read.
+// Whether the database holds the table (an older file lacks a table that could not be added
+// when it was opened, core/LocalSchema.h); throws OrvekError when the schema cannot be read.
 bool SqlTableExists(const QSqlDatabase &db, const QString &table);
 
 // The one way to write a transaction on the local connection (opened when it is closed):

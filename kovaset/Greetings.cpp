@@ -472,10 +472,6 @@ KovasetEngine::PartResult KovasetEngine::partNotSent(const GreetingPart &part, c
                                "msgid IS NULL"),
                 keys);
             if (!unclear) return;
-            SqlExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tarih TEXT NOT NULL, sirket_kod TEXT NOT NULL, "
-                                       "msg_tip TEXT NOT NULL, sayi INTEGER NOT NULL, PRIMARY KEY (tarih, sirket_kod, "
-                                       "msg_tip))")
-                            .arg(kTriesTable));
             QSqlQuery q = SqlExec(db,
                                   QStringLiteral("INSERT INTO %1 (tarih, sirket_kod, msg_tip, sayi) VALUES (?, ?, ?, 1) "
                                                  "ON CONFLICT (tarih, sirket_kod, msg_tip) DO UPDATE SET sayi = sayi + 1 "

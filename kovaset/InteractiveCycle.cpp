@@ -213,11 +213,6 @@ JournalRow answeredRow(const StoredMessage &message)
 // Where the record of an answer's request went.
 enum class AnsweredRecord { None, Table, Journal };
 
-void createAnsweredTable(const QSqlDatabase &db)
-{
-    SqlExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gelenid INTEGER PRIMARY KEY)").arg(kAnsweredTable));
-}
-
 // Records the message as answered, committed, before its request goes out: in the table,
 // else (the database busy, the message itself still in the journal) in the journal. None:
 // neither could be written, and the answer is not sent.
@@ -225,12 +220,7 @@ AnsweredRecord recordAnswered(const InteractiveContext &ctx, const StoredMessage
 {
     const JournalRow row = answeredRow(message);
     if (localWrite(
-            ctx,
-            [&row](QSqlDatabase &db) {
-                createAnsweredTable(db);
-                InsertJournalRow(db, row);
-            },
-            error))
+            ctx, [&row](QSqlDatabase &db) { InsertJournalRow(db, row); }, error))
         return AnsweredRecord::Table;
     return AppendAcceptedWriteJournal({row}) ? AnsweredRecord::Journal : AnsweredRecord::None;
 }

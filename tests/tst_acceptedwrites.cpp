@@ -197,7 +197,7 @@ void TestAcceptedWrites::replayAfterAnInterruptedReplayWritesNothingTwice()
     OpenLocalDb();
     QSqlDatabase db = LocalDb();
     InsertJournalRow(db, rows[0]);
-    fx.exec(QStringLiteral("CREATE TABLE tbl_gunluk_anahtar (anahtar TEXT PRIMARY KEY)"));
+    fx.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS tbl_gunluk_anahtar (anahtar TEXT PRIMARY KEY)"));
     fx.exec(QStringLiteral("INSERT INTO tbl_gunluk_anahtar VALUES(?)"), {firstKey});
 
     ReplayAcceptedWriteJournal();

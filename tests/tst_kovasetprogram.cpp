@@ -67,6 +67,7 @@ private slots:
     void program_data();
     void program();
     void survivesAWriteTransactionOfAnotherProgram();
+    void olderDatabaseFileGetsTheTablesItLacks();
     void twentyDaysBesideTheMainProgram();
     void noGreetingTwiceAcrossAKill_data();
     void noGreetingTwiceAcrossAKill();
@@ -327,6 +328,20 @@ void TestKovasetProgram::survivesAWriteTransactionOfAnotherProgram()
     QVERIFY(KovasetFolder::ended(running));
     QCOMPARE(running.exitCode(), 0);
     QVERIFY(!k.logText().contains(QStringLiteral("locked"), Qt::CaseInsensitive));
+}
+
+// A database file shipped by an earlier build has, once the program has started, every table
+// the shipped file has, made as that file makes them.
+void TestKovasetProgram::olderDatabaseFileGetsTheTablesItLacks()
+{
+    KovasetFolder k;
+    MakeOlderDatabaseFile(k.dbPath());
+    QProcess &running = k.start();
+    QTRY_VERIFY_WITH_TIMEOUT(k.countInLog(kStarted) == 1, 30000);
+    QCOMPARE(SchemaStatements(k.dbPath()), SchemaStatements(ProgramFolderFixture::shippedDatabase()));
+    k.setFlag(QStringLiteral("0"));
+    QVERIFY(KovasetFolder::ended(running));
+    QCOMPARE(running.exitCode(), 0);
 }
 
 void TestKovasetProgram::twentyDaysBesideTheMainProgram()

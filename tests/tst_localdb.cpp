@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
+#include <QUuid>
 #include <QtTest>
 
 namespace {
@@ -32,12 +33,20 @@ void saveErpSettings(ProgramFolderFixture &fx, const QString &server, const QStr
     for (const auto &v : values)
         fx.exec("UPDATE tbl_param SET deger = ? WHERE parametre = ?", {codec.Encode(v.second), v.first});
 }
+
+// Where an older database file is first opened.
+enum class OpenedBy { Opening, SettingsLoad, JournalReplay };
 } // namespace
+
+Q_DECLARE_METATYPE(OpenedBy)
 
 class TestLocalDb : public QObject {
     Q_OBJECT
 private slots:
     void shippedDatabaseLayout();
+    void olderFileGetsTheTablesItLacks_data();
+    void olderFileGetsTheTablesItLacks();
+    void olderFileHeldByAnotherProgramStillOpens();
     void loadSettingsAccount_data();
     void loadSettingsAccount();
     void loadSettingsNullFlagFailsStep4();
@@ -76,6 +85,78 @@ void TestLocalDb::shippedDatabaseLayout()
              QVariantList({"0", "0", "0"}));
     QCOMPARE(fx.scalar("SELECT deger FROM tbl_param WHERE parametre='flg_kovaset'").toString(), QStringLiteral("1"));
     QCOMPARE(fx.scalar("SELECT count(*) FROM tbl_param").toInt(), 14);
+}
+
+void TestLocalDb::olderFileGetsTheTablesItLacks_data()
+{
+    QTest::addColumn<OpenedBy>("openedBy");
+    QTest::addColumn<QStringList>("alsoDropped");
+    QTest::newRow("opening") << OpenedBy::Opening << QStringList();
+    QTest::newRow("main program's settings load") << OpenedBy::SettingsLoad << QStringList();
+    QTest::newRow("journal replay at a start") << OpenedBy::JournalReplay << QStringList();
+    // A file that lost a table every shipped file has stays without it: an empty one would
+    // hide the loss (lost day marks would send the day's greetings again).
+    QTest::newRow("a table every shipped file has") << OpenedBy::Opening << QStringList{"tbl_kovaset"};
+}
+
+// A file shipped by an earlier build gets, when it is opened, the tables it lacks exactly as
+// the shipped file has them, and only those.
+void TestLocalDb::olderFileGetsTheTablesItLacks()
+{
+    QFETCH(OpenedBy, openedBy);
+    QFETCH(QStringList, alsoDropped);
+    ProgramFolderFixture fx;
+    PromptRecorder prompts;
+    QMap<QString, QString> shipped = SchemaStatements(ProgramFolderFixture::shippedDatabase());
+    // A stored message and the record of its answer, both journaled by an earlier run.
+    JournalRow message("tbl_int_msgbox", {{"tarih", "2026-12-10 10:00:00"}, {"gsmno", "905321000001"}, {"msg", "A"}});
+    message.key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    message.keepsId = true;
+    JournalRow answered("tbl_int_yanitlanan", {{"gelenid", 0}}, true);
+    answered.idColumn = "gelenid";
+    answered.refersTo = message.key;
+    if (openedBy == OpenedBy::JournalReplay) QVERIFY(AppendAcceptedWriteJournal({message, answered}));
+
+    MakeOlderDatabaseFile(fx.dbPath(), alsoDropped);
+    QVERIFY(SchemaStatements(fx.dbPath()) != shipped);
+    switch (openedBy) {
+    case OpenedBy::Opening:
+        OpenLocalDb();
+        break;
+    case OpenedBy::SettingsLoad:
+        LoadSettings();
+        QVERIFY(gAccountLoaded);
+        break;
+    case OpenedBy::JournalReplay:
+        ReplayAcceptedWriteJournal();
+        QVERIFY(!QFile::exists(AcceptedWriteJournalPath()));
+        QVERIFY(!QFile::exists(AcceptedWriteJournalPath() + ".bad"));
+        QCOMPARE(fx.scalar("SELECT gelenid FROM tbl_int_yanitlanan").toLongLong(),
+                 fx.scalar("SELECT id FROM tbl_int_msgbox WHERE gsmno = '905321000001'").toLongLong());
+        QVERIFY(fx.scalar("SELECT gelenid FROM tbl_int_yanitlanan").toLongLong() > 0);
+        break;
+    }
+    for (const QString &table : alsoDropped) QVERIFY(shipped.remove("table " + table) == 1);
+    QCOMPARE(SchemaStatements(fx.dbPath()), shipped);
+}
+
+// Another program holding the write lock while an older file is opened: the opening waits its
+// usual time, then goes on with the file as it is; a later opening adds the tables.
+void TestLocalDb::olderFileHeldByAnotherProgramStillOpens()
+{
+    ProgramFolderFixture fx;
+    MakeOlderDatabaseFile(fx.dbPath());
+    const QMap<QString, QString> older = SchemaStatements(fx.dbPath());
+    {
+        WriteLockHolder lock(fx.dbPath());
+        QVERIFY(lock.holds());
+        OpenLocalDb();
+        QCOMPARE(GetParam("flg_kovaset"), QStringLiteral("1"));
+        QCOMPARE(SchemaStatements(fx.dbPath()), older);
+    }
+    CloseLocalDb();
+    OpenLocalDb();
+    QCOMPARE(SchemaStatements(fx.dbPath()), SchemaStatements(ProgramFolderFixture::shippedDatabase()));
 }
 
 void TestLocalDb::loadSettingsAccount_data()

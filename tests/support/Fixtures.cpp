@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <functional>
 
 #ifndef ORVEK_SHIPPED_DB
 #error "ORVEK_SHIPPED_DB must name the built orvekdata.db"
@@ -93,6 +94,52 @@ QList<QVariantList> ProgramFolderFixture::rows(const QString &sql, const QVarian
     } catch (const OrvekError &e) {
         qFatal("fixture query failed: %s\n%s", qPrintable(e.description()), qPrintable(sql));
     }
+    return out;
+}
+
+QStringList TablesLackingInOlderFiles()
+{
+    return {QStringLiteral("tbl_kovaset_deneme"), QStringLiteral("tbl_int_yanitlanan"),
+            QStringLiteral("tbl_gunluk_anahtar"), QStringLiteral("tbl_gunluk_kimlik")};
+}
+
+namespace {
+// Runs work on a connection of its own to the file, removed again after it.
+void onOwnConnection(const QString &dbPath, const std::function<void(QSqlDatabase &)> &work)
+{
+    const QString name = QStringLiteral("fixture-schema");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbPath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) qFatal("fixture database: %s", qPrintable(db.lastError().text()));
+        try {
+            work(db);
+        } catch (const OrvekError &e) {
+            qFatal("fixture schema: %s", qPrintable(e.description()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+} // namespace
+
+void MakeOlderDatabaseFile(const QString &dbPath, const QStringList &alsoDropped)
+{
+    onOwnConnection(dbPath, [&](QSqlDatabase &db) {
+        for (const QString &table : TablesLackingInOlderFiles() + alsoDropped)
+            SqlExec(db, QStringLiteral("DROP TABLE %1").arg(table));
+    });
+}
+
+QMap<QString, QString> SchemaStatements(const QString &dbPath)
+{
+    QMap<QString, QString> out;
+    onOwnConnection(dbPath, [&](QSqlDatabase &db) {
+        QSqlQuery q =
+            SqlExec(db, QStringLiteral("SELECT type || ' ' || name, sql FROM sqlite_master WHERE sql IS NOT NULL"));
+        while (q.next()) out.insert(q.value(0).toString(), q.value(1).toString());
+    });
     return out;
 }
 

@@ -3,6 +3,7 @@
 // A temporary program folder holding a fresh copy of the shipped database; the program-wide
 // state is reset and the connections are dropped when the fixture ends.
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,15 @@ private:
 
 // Drops the program's named connections (between tests).
 void DropConnections();
+
+// The tables a database file shipped by an earlier build lacks.
+QStringList TablesLackingInOlderFiles();
+// Makes the database file one shipped by an earlier build: drops those tables and the named
+// others (with their indexes), through a connection of its own.
+void MakeOlderDatabaseFile(const QString &dbPath, const QStringList &alsoDropped = {});
+// Every table, index and trigger of the database file by type and name ("table tbl_giden"):
+// the statement that made it.
+QMap<QString, QString> SchemaStatements(const QString &dbPath);
 
 // `count` texts of units picked from `alphabet`, each of 0 to 2^lengthBits - 1 units, the
 // same ones for the same seed.
