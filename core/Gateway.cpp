@@ -360,6 +360,10 @@ QString GatewayUserName(GatewayKind kind, const QString &user, const QString &ck
 
 QString GatewayUserName() { return GatewayUserName(gGatewayKind, gUserName, gCkey); }
 
+bool AsksGateway(GatewayKind kind) { return kind != GatewayKind::None; }
+
+bool AsksGateway() { return AsksGateway(gGatewayKind); }
+
 QString GatewayErrorCodeList() { return QStringLiteral("-2,-1,01,02,03,04,05,06,07,08,09,10,11,12,13"); }
 
 bool IsGatewayErrorCode(const QString &reply) { return GatewayErrorCodeList().contains(reply); }

@@ -156,6 +156,12 @@ QString GatewayUserName(GatewayKind kind, const QString &user, const QString &ck
 // The same from gGatewayKind, gUserName and gCkey.
 QString GatewayUserName();
 
+// Whether an account of this kind asks the gateway at all: no known gateway kind sends
+// nothing, so its callers make no request and go on with the empty reply.
+bool AsksGateway(GatewayKind kind);
+// The same for gGatewayKind.
+bool AsksGateway();
+
 // "-2,-1,01,02,03,04,05,06,07,08,09,10,11,12,13"
 QString GatewayErrorCodeList();
 // True when the reply occurs anywhere inside GatewayErrorCodeList(): the codes, but also

@@ -209,7 +209,7 @@ void AcceptLogin(const QString &user, const QString &password, const QString &ck
 QString TestGatewayLogin()
 {
     try {
-        if (gGatewayKind == GatewayKind::None) return QString();
+        if (!AsksGateway()) return QString();
         Gateway gw;
         return gw.GetSystemTime(GatewayUserName(gGatewayKind, gUserName, gCkey), gPassword);
     } catch (const std::exception &) {

@@ -4,7 +4,6 @@
 #include "core/Gateway.h"
 #include "core/Normalizers.h"
 #include "core/OrvekError.h"
-#include "core/Templates.h"
 #include "messaging/SendSteps.h"
 
 namespace {
@@ -118,62 +117,42 @@ void FillQuickBasket(Gateway &gateway, const QString &text, const QStringList &n
 
 QuickReplyJudgement JudgeQuickReply(const QString &reply)
 {
+    const SendNotice unreached{QStringLiteral("Mesaj merkezine ilgili bilgiler gönderilemiyor") + kCrLf +
+                                   QStringLiteral("Bir güvenlik uygulaması programın mesaj merkezine bağlanmasını "
+                                                  "engelleyebilir."),
+                               PromptIcon::Critical, QStringLiteral("Uyarı")};
     QuickReplyJudgement j;
-    const GatewaySendReply parsed = ParseSendReply(reply);
-    j.kind = parsed.kind;
-    if (j.kind == QuickReplyKind::NoConnection || j.kind == QuickReplyKind::Blocked) {
-        j.text = QStringLiteral("Mesaj merkezine ilgili bilgiler gönderilemiyor") + kCrLf +
-                 QStringLiteral("Bir güvenlik uygulaması programın mesaj merkezine bağlanmasını engelleyebilir.");
-        j.icon = PromptIcon::Critical;
-        j.title = QStringLiteral("Uyarı");
-        j.keepWindow = j.kind == QuickReplyKind::Blocked;
-        return j;
-    }
-    if (j.kind == QuickReplyKind::Accepted) {
-        j.messageId = parsed.messageId;
-        return j;
-    }
-    j.text = QStringLiteral("Mesaj gönderilemedi.") + kCrLf +
-             QStringLiteral("Kullanıcı adı veya parolanız hatalı olabilir.") + kCrLf +
-             QStringLiteral("SMS krediniz bitmiş olabilir.") + kCrLf +
-             QStringLiteral("Gönderilecek mesaj olmayabilir.");
-    j.icon = PromptIcon::Critical;
-    j.title = QStringLiteral("Brenvik Uyarı");
+    static_cast<ReplyJudgement &>(j) = JudgeReply(reply, unreached, unreached,
+                                                  {QStringLiteral("Mesaj gönderilemedi.") + kCrLf +
+                                                       QStringLiteral("Kullanıcı adı veya parolanız hatalı olabilir.") +
+                                                       kCrLf + QStringLiteral("SMS krediniz bitmiş olabilir.") + kCrLf +
+                                                       QStringLiteral("Gönderilecek mesaj olmayabilir."),
+                                                   PromptIcon::Critical, QStringLiteral("Brenvik Uyarı")});
+    j.keepWindow = j.kind == QuickReplyKind::Blocked;
     return j;
 }
 
 SentMessageRow QuickLogRow(const QString &messageId, int count, const QString &typedText, const QString &originator,
                            const QDateTime &sentAt, const QDateTime &sendAt)
 {
-    SentMessageRow row;
-    row.msgid = messageId;
-    row.msg_tip = QString::fromUtf8(kQuickMessageKind);
-    row.gateway = GatewayKindText(gGatewayKind);
-    row.paket_boyut = count;
-    row.mesaj = QStringLiteral("İlk Kayıt :") + typedText;
-    row.originator = originator;
-    row.tarih = sentAt;
-    row.gtarih = sendAt;
-    row.sirket_kod = gCompanyCode;
-    return row;
+    return SentLogRow(messageId, QString::fromUtf8(kQuickMessageKind), count, typedText, originator, sentAt, sendAt);
 }
 
 QuickWriteResult WriteQuickSend(const SentMessageRow &logRow, bool saveAsTemplate, const QString &normalisedText,
                                 const std::function<void()> &waitStep)
 {
-    QuickWriteResult result;
-    const AcceptedRowsWrite log = WriteAcceptedRows(SentMessageJournalRows({logRow}), waitStep);
-    result.logWritten = log.written;
-    result.logJournaled = log.journaled;
-    if (saveAsTemplate) {
-        const AcceptedRowsWrite tpl =
-            WriteAcceptedRows({TemplateInsertRow(QString::fromLatin1(kQuickTemplateKind), normalisedText, logRow.msgid,
-                                                 TemplateLayout::SplitEmptyP2)},
-                              waitStep);
-        result.templateWritten = tpl.written;
-        result.templateJournaled = tpl.journaled;
-    }
-    return result;
+    return WriteSentRows(logRow, saveAsTemplate, QString::fromLatin1(kQuickTemplateKind), normalisedText, waitStep);
+}
+
+SendNotice QuickSentNotice(const QuickWriteResult &written)
+{
+    // A row in the journal speaks first unless the other row is lost altogether.
+    if (written.journaled() && (written.logWritten || written.logJournaled) &&
+        (written.templateWritten || written.templateJournaled))
+        return SentLogLaterNotice();
+    const QString title = QStringLiteral("Brenvik Uyarı");
+    if (!written.ok()) return SendNotice{QuickSentNotLoggedText(), PromptIcon::Information, title};
+    return SendNotice{QuickSentText(), PromptIcon::Information, title};
 }
 
 QString QuickSentText() { return QStringLiteral("Mesaj başarı ile gönderildi."); }

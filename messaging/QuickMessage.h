@@ -1,13 +1,15 @@
 #pragma once
 
-// The steps of the quick message window (typed numbers, one text, its own send road) as plain
-// functions. The window reads its controls, calls these and shows the results. The steps that
-// are the same as the send screen's (login name, confirmation text, credit numbers, schedule
-// forms, the log writer) come from messaging/SendSteps.h and core/SentLog.h.
+// The steps of the quick message window (typed numbers, one text) as plain functions, with
+// the texts of its send. The window reads its controls, calls these and shows the results.
+// The steps that are the same as the send screen's (account reply, confirmation text, credit
+// numbers, schedule forms, the rows of an accepted send) come from messaging/SendSteps.h, the
+// stages that show boxes from messaging/SendRoad.h.
 
 #include "core/Gateway.h"
 #include "core/SentLog.h"
 #include "core/Services.h"
+#include "messaging/SendSteps.h"
 
 #include <QDateTime>
 #include <QString>
@@ -91,15 +93,10 @@ QString QuickUnreadableCreditText();
 // the basket refuses a row.
 void FillQuickBasket(Gateway &gateway, const QString &text, const QStringList &numbers);
 
-// NoConnection and Refused close the window, Blocked keeps it with its list and text,
-// Accepted is logged.
+// The quick message's judgement (JudgeReply with its boxes): Blocked keeps the window with
+// its list and text.
 using QuickReplyKind = GatewayReplyKind;
-struct QuickReplyJudgement {
-    QuickReplyKind kind = QuickReplyKind::Refused;
-    QString messageId; // Accepted only
-    QString text;      // the box of a failed send
-    PromptIcon icon = PromptIcon::None;
-    QString title;
+struct QuickReplyJudgement : ReplyJudgement {
     bool keepWindow = false;
 };
 QuickReplyJudgement JudgeQuickReply(const QString &reply);
@@ -109,20 +106,15 @@ QuickReplyJudgement JudgeQuickReply(const QString &reply);
 SentMessageRow QuickLogRow(const QString &messageId, int count, const QString &typedText, const QString &originator,
                            const QDateTime &sentAt, const QDateTime &sendAt);
 
-struct QuickWriteResult {
-    bool logWritten = false;
-    bool templateWritten = true; // also when none was asked for
-    bool logJournaled = false;   // not written now; the next start writes it from the journal
-    bool templateJournaled = false;
-    bool ok() const { return logWritten && templateWritten; }
-    bool journaled() const { return logJournaled || templateJournaled; }
-};
-// Writes the log row and, when asked, the template row of kind "HizliMesaj" holding
-// normalisedText (each on its own through WriteAfterAcceptedSend: a busy database is waited
-// for, waitStep running during the pauses, and a row that still cannot be written goes to
-// the journal). Never throws.
+using QuickWriteResult = SentRowsResult;
+// WriteSentRows of the log row and, when asked, the template row of kind "HizliMesaj"
+// holding normalisedText. Never throws.
 QuickWriteResult WriteQuickSend(const SentMessageRow &logRow, bool saveAsTemplate, const QString &normalisedText,
                                 const std::function<void()> &waitStep = {});
+// The one box that tells the outcome of the rows: a row in the journal (SentLogLaterNotice),
+// a row not written (QuickSentNotLoggedText) or the send done (QuickSentText). Only after the
+// last does the report window open.
+SendNotice QuickSentNotice(const QuickWriteResult &written);
 // After an accepted send (information icon, title "Brenvik Uyarı").
 QString QuickSentText();
 QString QuickSentNotLoggedText();

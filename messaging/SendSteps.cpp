@@ -98,37 +98,43 @@ QDateTime ScheduledSendTime(const QDate &date, const QTime &time)
     return QDateTime(date, QTime(time.hour(), time.minute(), 0));
 }
 
-SendReplyJudgement JudgeSendReply(const QString &reply)
+ReplyJudgement JudgeReply(const QString &reply, const SendNotice &noConnection, const SendNotice &blocked,
+                          const SendNotice &refused)
 {
-    SendReplyJudgement j;
     const GatewaySendReply parsed = ParseSendReply(reply);
+    ReplyJudgement j;
     j.kind = parsed.kind;
-    if (j.kind == SendReplyKind::NoConnection) {
-        j.text = QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz.") + kCrLf +
-                 QStringLiteral("İnternete Bağlı Olmadan SMS Gönderemezsiniz");
-        j.icon = PromptIcon::Information;
-        j.title = QStringLiteral("Uyarı");
-        j.showNetWarning = true;
-        return j;
-    }
-    if (j.kind == SendReplyKind::Blocked) {
-        j.text = QStringLiteral("SMS Merkezine İlgili Bilgiler Gönderilemiyor") + kCrLf +
-                 QStringLiteral("Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız");
-        j.icon = PromptIcon::Critical;
-        j.title = QStringLiteral("Uyarı");
-        j.showNetWarning = true;
-        j.keepScreen = true;
-        return j;
-    }
     if (j.kind == SendReplyKind::Accepted) {
         j.messageId = parsed.messageId;
         return j;
     }
-    j.text = QStringLiteral("Mesaj Gönderilemedi.") + kCrLf +
+    const SendNotice &box = j.kind == SendReplyKind::NoConnection ? noConnection
+                            : j.kind == SendReplyKind::Blocked    ? blocked
+                                                                  : refused;
+    j.text = box.text;
+    j.icon = box.icon;
+    j.title = box.title;
+    return j;
+}
+
+SendReplyJudgement JudgeSendReply(const QString &reply)
+{
+    const QString uyari = QStringLiteral("Uyarı");
+    SendReplyJudgement j;
+    static_cast<ReplyJudgement &>(j) = JudgeReply(
+        reply,
+        {QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz.") + kCrLf +
+             QStringLiteral("İnternete Bağlı Olmadan SMS Gönderemezsiniz"),
+         PromptIcon::Information, uyari},
+        {QStringLiteral("SMS Merkezine İlgili Bilgiler Gönderilemiyor") + kCrLf +
+             QStringLiteral("Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız"),
+         PromptIcon::Critical, uyari},
+        {QStringLiteral("Mesaj Gönderilemedi.") + kCrLf +
              QStringLiteral("Kullanıcı Adı veya Parolanız Hatalı Olabilir.") + kCrLf +
-             QStringLiteral("SMS Krediniz Bitmiş Olabilir.") + kCrLf + QStringLiteral("Gönerilecek SMS Olmayabilir.");
-    j.icon = PromptIcon::Critical;
-    j.title = QStringLiteral("Brenvik Uyarı");
+             QStringLiteral("SMS Krediniz Bitmiş Olabilir.") + kCrLf + QStringLiteral("Gönerilecek SMS Olmayabilir."),
+         PromptIcon::Critical, QStringLiteral("Brenvik Uyarı")});
+    j.showNetWarning = j.kind == SendReplyKind::NoConnection || j.kind == SendReplyKind::Blocked;
+    j.keepScreen = j.kind == SendReplyKind::Blocked;
     return j;
 }
 
@@ -138,20 +144,27 @@ QString SendFailureText(const QString &description)
            QLatin1Char(' ') + description;
 }
 
-SentMessageRow SendScreenLogRow(const QString &messageId, const RecordSet &sendList, const QString &originator,
-                                const QDateTime &sentAt, const QDateTime &sendAt)
+SentMessageRow SentLogRow(const QString &messageId, const QString &sendKind, int count, const QString &firstText,
+                          const QString &originator, const QDateTime &sentAt, const QDateTime &sendAt)
 {
     SentMessageRow row;
     row.msgid = messageId;
-    row.msg_tip = gSendKind;
+    row.msg_tip = sendKind;
     row.gateway = GatewayKindText(gGatewayKind);
-    row.paket_boyut = sendList.rowCount();
-    row.mesaj = QStringLiteral("İlk Kayıt :") + (sendList.rowCount() > 0 ? sendList.value(0, 1).toString() : QString());
+    row.paket_boyut = count;
+    row.mesaj = QStringLiteral("İlk Kayıt :") + firstText;
     row.originator = originator;
     row.tarih = sentAt;
     row.gtarih = sendAt;
     row.sirket_kod = gCompanyCode;
     return row;
+}
+
+SentMessageRow SendScreenLogRow(const QString &messageId, const RecordSet &sendList, const QString &originator,
+                                const QDateTime &sentAt, const QDateTime &sendAt)
+{
+    const QString first = sendList.rowCount() > 0 ? sendList.value(0, 1).toString() : QString();
+    return SentLogRow(messageId, gSendKind, sendList.rowCount(), first, originator, sentAt, sendAt);
 }
 
 QString DocumentsFolder()
@@ -186,6 +199,11 @@ QString SentLogLaterText()
            QStringLiteral("Gönderim kaydı şu anda yazılamadı; program yeniden başladığında tamamlanacaktır.");
 }
 
+SendNotice SentLogLaterNotice()
+{
+    return SendNotice{SentLogLaterText(), PromptIcon::Exclamation, QStringLiteral("Uyarı")};
+}
+
 QString SentWithOverLimitText()
 {
     return QStringLiteral("Mesajınız başarıyla gönderildi.") + kCrLf +
@@ -218,30 +236,36 @@ AcceptedRowsWrite WriteAcceptedRows(const QVector<JournalRow> &rows, const std::
     return AcceptedRowsWrite{r == AcceptedWriteResult::Written, r == AcceptedWriteResult::Journaled};
 }
 
+SentRowsResult WriteSentRows(const SentMessageRow &logRow, bool saveAsTemplate, const QString &templateKind,
+                             const QString &templateText, const std::function<void()> &waitStep)
+{
+    SentRowsResult result;
+    const AcceptedRowsWrite log = WriteAcceptedRows(SentMessageJournalRows({logRow}), waitStep);
+    result.logWritten = log.written;
+    result.logJournaled = log.journaled;
+    if (saveAsTemplate) {
+        const AcceptedRowsWrite tpl = WriteAcceptedRows(
+            {TemplateInsertRow(templateKind, templateText, logRow.msgid, TemplateLayout::SplitEmptyP2)}, waitStep);
+        result.templateWritten = tpl.written;
+        result.templateJournaled = tpl.journaled;
+    }
+    return result;
+}
+
 AcceptedSendResult FinishAcceptedSend(const AcceptedSend &send, const std::function<void()> &waitStep)
 {
     AcceptedSendResult result;
     static const RecordSet kEmpty = MakeSendList();
     const RecordSet &list = send.sendList ? *send.sendList : kEmpty;
-    const AcceptedRowsWrite log = WriteAcceptedRows(
-        SentMessageJournalRows({SendScreenLogRow(send.messageId, list, send.originator, send.sentAt, send.sendAt)}),
-        waitStep);
-    result.logWritten = log.written;
-    result.logJournaled = log.journaled;
-    if (send.saveAsTemplate) {
-        const AcceptedRowsWrite tpl = WriteAcceptedRows(
-            {TemplateInsertRow(send.templateKind, send.messageText, send.messageId, TemplateLayout::SplitEmptyP2)},
-            waitStep);
-        result.templateWritten = tpl.written;
-        result.templateJournaled = tpl.journaled;
-    }
+    static_cast<SentRowsResult &>(result) =
+        WriteSentRows(SendScreenLogRow(send.messageId, list, send.originator, send.sentAt, send.sendAt),
+                      send.saveAsTemplate, send.templateKind, send.messageText, waitStep);
 
     const QString notice = QStringLiteral("Brenvik Uyarı");
     const auto tell = [&](const QString &text, const QString &title) {
         result.notices.append(SendNotice{text, PromptIcon::Information, title});
     };
-    if (result.logJournaled || result.templateJournaled)
-        result.notices.append(SendNotice{SentLogLaterText(), PromptIcon::Exclamation, QStringLiteral("Uyarı")});
+    if (result.journaled()) result.notices.append(SentLogLaterNotice());
     if (!result.logWritten && !result.logJournaled) tell(SentButNotLoggedText(), notice);
     if (!result.templateWritten && !result.templateJournaled) tell(SentButNoTemplateText(), notice);
     if (result.logWritten && result.templateWritten && !send.overLimit) tell(SentText(), notice);

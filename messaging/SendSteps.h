@@ -1,9 +1,11 @@
 #pragma once
 
-// The steps of a send from the send screen, as plain functions: the account reply, the
-// confirmation, the credit test, the basket, the schedule forms, the judgement of the
-// reply and what follows an accepted send (the log row, the template row, the over-limit
-// export). The window reads its controls, calls these and shows the results.
+// The steps of a send, as plain functions: the account reply, the confirmation, the credit
+// test, the basket, the schedule forms, the judgement of the reply and what follows an
+// accepted send (the log row, the template row, the over-limit export). Both send windows
+// (the send screen and the quick message) use them; a step named for the send screen holds
+// its texts, the quick message's own texts are in QuickMessage.h. The windows read their
+// controls, call these and the stages of messaging/SendRoad.h, and show the results.
 
 #include "core/AcceptedWrites.h"
 #include "core/Gateway.h"
@@ -58,17 +60,45 @@ QString ScheduledSendText(bool later, const QDate &date, const QTime &time);
 // gtarih of a later send: the pickers' date, hour and minute, seconds 0.
 QDateTime ScheduledSendTime(const QDate &date, const QTime &time);
 
+// What the operator asked a send window to send: the recipients' count, the originator and
+// the later-send pickers, read once before the confirmation.
+struct SendOrder {
+    int count = 0;
+    QString originator;
+    bool later = false;
+    QDate date;
+    QTime time;
+    QString confirmationText() const { return SendConfirmationText(count, originator, later, date, time); }
+    QString scheduledText() const { return ScheduledSendText(later, date, time); }
+    // gtarih: the pickers' time of a later send, else the time of sending.
+    QDateTime sendAt(const QDateTime &sentAt) const { return later ? ScheduledSendTime(date, time) : sentAt; }
+};
+
 // --- The reply ------------------------------------------------------------------------------
 
-// NoConnection and Refused close the screen, Blocked keeps it with its list, Accepted is
-// logged.
+// A message box of the outcome: text, icon and title as shown.
+struct SendNotice {
+    QString text;
+    PromptIcon icon = PromptIcon::Information;
+    QString title;
+};
+
+// A reply of sendsms as both send windows judge it: Accepted gives the message id and is
+// logged; every other kind gives the window's box for it (NoConnection, Blocked, Refused).
+// NoConnection and Refused close the window, Blocked keeps it with its list.
 using SendReplyKind = GatewayReplyKind;
-struct SendReplyJudgement {
+struct ReplyJudgement {
     SendReplyKind kind = SendReplyKind::Refused;
     QString messageId; // Accepted only
     QString text;      // the box of a failed send ("" when accepted)
     PromptIcon icon = PromptIcon::None;
     QString title;
+};
+ReplyJudgement JudgeReply(const QString &reply, const SendNotice &noConnection, const SendNotice &blocked,
+                          const SendNotice &refused);
+
+// The send screen's judgement.
+struct SendReplyJudgement : ReplyJudgement {
     bool showNetWarning = false; // lblNet becomes visible
     bool keepScreen = false;     // the screen stays open
 };
@@ -89,8 +119,12 @@ QString SendFailureText(const QString &description);
 
 // --- Accepted send --------------------------------------------------------------------------
 
-// The log row of a send from the screen: gSendKind, gGatewayKind, gCompanyCode, the list's
-// row count and "İlk Kayıt :" + the first row's text as it stands.
+// The log row of an accepted send: its kind (msg_tip), gGatewayKind, gCompanyCode, the
+// count of its recipients and "İlk Kayıt :" + firstText.
+SentMessageRow SentLogRow(const QString &messageId, const QString &sendKind, int count, const QString &firstText,
+                          const QString &originator, const QDateTime &sentAt, const QDateTime &sendAt);
+// The log row of a send from the screen: gSendKind, the list's row count and the first
+// row's text as it stands.
 SentMessageRow SendScreenLogRow(const QString &messageId, const RecordSet &sendList, const QString &originator,
                                 const QDateTime &sentAt, const QDateTime &sendAt);
 
@@ -111,12 +145,6 @@ struct AcceptedSend {
     QString messageText;    // the text as typed, placeholders kept (the template row)
     bool overLimit = false; // recipients were left out for a text over the limit
 };
-// A message box of the outcome: text, icon and title as shown.
-struct SendNotice {
-    QString text;
-    PromptIcon icon = PromptIcon::Information;
-    QString title;
-};
 // One write of rows after an accepted send: WriteAfterAcceptedSend inserting them, waitStep
 // running during its pauses.
 struct AcceptedRowsWrite {
@@ -125,18 +153,28 @@ struct AcceptedRowsWrite {
 };
 AcceptedRowsWrite WriteAcceptedRows(const QVector<JournalRow> &rows, const std::function<void()> &waitStep = {});
 
-struct AcceptedSendResult {
+// The rows of an accepted send: its log row and, when asked for, its template row.
+struct SentRowsResult {
     bool logWritten = false;
     bool templateWritten = true; // also when none was asked for
     bool logJournaled = false;   // not written now; the next start writes it from the journal
     bool templateJournaled = false;
+    bool ok() const { return logWritten && templateWritten; }
+    bool journaled() const { return logJournaled || templateJournaled; }
+};
+// Writes the log row and, when saveAsTemplate, the template row of templateText (kind
+// templateKind, the log row's message id), each on its own through WriteAfterAcceptedSend:
+// a busy database is waited for, waitStep running during the pauses, and a row that still
+// cannot be written goes to the journal. Never throws.
+SentRowsResult WriteSentRows(const SentMessageRow &logRow, bool saveAsTemplate, const QString &templateKind,
+                             const QString &templateText, const std::function<void()> &waitStep = {});
+
+struct AcceptedSendResult : SentRowsResult {
     QVector<SendNotice> notices;  // the boxes that tell the outcome, in order
     bool exportOverLimit = false; // after the boxes the over-limit list goes to OverLimitFileName()
 };
-// After an accepted send: writes the log row and, when asked, the template row of
-// send.messageText (each on its own through WriteAfterAcceptedSend, so a busy database is
-// waited for and a row that still cannot be written goes to the journal; waitStep runs
-// during the pauses), and says which boxes tell the operator the outcome and whether the
+// After an accepted send from the screen: writes its rows (WriteSentRows, the template row
+// of send.messageText) and says which boxes tell the operator the outcome and whether the
 // over-limit list is to be exported. Shows nothing. Never throws.
 AcceptedSendResult FinishAcceptedSend(const AcceptedSend &send, const std::function<void()> &waitStep = {});
 
@@ -148,3 +186,4 @@ QString SentWithOverLimitText(); // title "Brenvik mesaj gönderimi"
 // A row of the send went to the journal (exclamation icon, title "Uyarı"); shared with the
 // quick message window.
 QString SentLogLaterText();
+SendNotice SentLogLaterNotice();

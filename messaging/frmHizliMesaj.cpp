@@ -8,6 +8,7 @@
 #include "core/Services.h"
 #include "core/SmsText.h"
 #include "messaging/QuickMessage.h"
+#include "messaging/SendRoad.h"
 #include "messaging/SendSteps.h"
 #include "messaging/frmSablon.h"
 #include "shell/Controls.h"
@@ -147,14 +148,7 @@ void frmHizliMesaj::Form_Load()
 {
     // 1-3: credit and originators.
     Combo1->clear();
-    QString reply;
-    // An account of no known gateway kind asks nothing.
-    if (gGatewayKind != GatewayKind::None) {
-        Gateway gateway;
-        const QString login = GatewayUserName();
-        const QString password = gPassword;
-        reply = RunOffThread(ConnectingText(), [&] { return gateway.GetInfo(login, password); });
-    }
+    const QString reply = AskAccount();
     const QuickAccount account = ReadQuickAccount(reply);
     m_accountRead = IsAccountReply(reply);
     if (account.reached) {
@@ -245,26 +239,10 @@ void frmHizliMesaj::Command3_Click()
 
     QStringList numbers;
     for (int i = 0; i < List1->count(); ++i) numbers << List1->item(i)->text();
-    const int count = int(numbers.size());
-    const QString originator = Combo1->currentText();
-    const bool later = chkIleriTarih->isChecked();
-    const QDate date = DTPicker1->date();
-    const QTime time = DTPicker2->time();
-    if (m_maybeSent) {
-        if (Prompt::show(ResendQuestionText(), PromptIcon::Question, QuickConfirmationTitle(), PromptButtons::YesNo) !=
-            PromptAnswer::Yes)
-            return;
-        if (WorkForms::isUnloaded(this)) return;
-    }
-    if (Prompt::show(SendConfirmationText(count, originator, later, date, time), PromptIcon::Question,
-                     QuickConfirmationTitle(), PromptButtons::YesNo) != PromptAnswer::Yes)
-        return;
-    if (WorkForms::isUnloaded(this)) return;
-
-    if (!m_accountRead) {
-        Prompt::show(GatewayUnreachableText(), PromptIcon::Critical, QStringLiteral("Brenvik Uyarı"));
-        return;
-    }
+    const SendOrder order{int(numbers.size()), Combo1->currentText(), chkIleriTarih->isChecked(), DTPicker1->date(),
+                          DTPicker2->time()};
+    if (!ConfirmSend(this, order, m_maybeSent, QuickConfirmationTitle())) return;
+    if (!AccountAllowsSend(m_accountRead)) return;
     switch (CheckQuickCredit(txtKontor->text(), txtMesajSay->text())) {
     case QuickCreditCheck::Enough:
         break;
@@ -285,42 +263,23 @@ void frmHizliMesaj::Command3_Click()
                      PromptIcon::Critical, QStringLiteral("Brenvik Uyarı"));
         return;
     }
-    const QString user = GatewayUserName();
-    const QString password = gPassword;
-    const QString sdate = ScheduledSendText(later, date, time);
-    const QString reply =
-        RunOffThread(ConnectingText(), [&] { return gateway.sendsms(user, password, originator, sdate); });
-    if (SendOutcomeUnknown(reply, gateway.lastOutcome())) {
-        // The gateway may have the messages: list, text and window stay as they are.
-        m_maybeSent = true;
-        gateway.clearsmsbasket();
-        Prompt::show(SendOutcomeUnknownText(), PromptIcon::Exclamation, QStringLiteral("Uyarı"));
-        return;
-    }
+    const std::optional<QString> reply = SendBasket(gateway, order, m_maybeSent);
+    if (!reply) return;
     const QDateTime sentAt = QDateTime::currentDateTime();
-    const QDateTime sendAt = later ? ScheduledSendTime(date, time) : sentAt;
 
-    const QuickReplyJudgement judged = JudgeQuickReply(reply);
+    const QuickReplyJudgement judged = JudgeQuickReply(*reply);
     if (judged.kind != QuickReplyKind::Accepted) {
-        Prompt::show(judged.text, judged.icon, judged.title);
-        gateway.clearsmsbasket();
+        RefuseSend(judged, gateway);
         if (!judged.keepWindow && !WorkForms::isUnloaded(this)) Unload();
         return;
     }
 
     gSendKind = QString::fromUtf8(kQuickMessageKind);
     const QuickWriteResult written =
-        WriteQuickSend(QuickLogRow(judged.messageId, count, text, originator, sentAt, sendAt), chkSablon->isChecked(),
-                       gMessageText, PaintingWaitStep);
-    if (written.journaled() && (written.logWritten || written.logJournaled) &&
-        (written.templateWritten || written.templateJournaled)) {
-        Prompt::show(SentLogLaterText(), PromptIcon::Exclamation, QStringLiteral("Uyarı"));
-    } else if (!written.ok()) {
-        Prompt::show(QuickSentNotLoggedText(), PromptIcon::Information, QStringLiteral("Brenvik Uyarı"));
-    } else {
-        Prompt::show(QuickSentText(), PromptIcon::Information, QStringLiteral("Brenvik Uyarı"));
-        RaporlarGoster(0);
-    }
+        WriteQuickSend(QuickLogRow(judged.messageId, order.count, text, order.originator, sentAt, order.sendAt(sentAt)),
+                       chkSablon->isChecked(), gMessageText, PaintingWaitStep);
+    ShowSendNotices({QuickSentNotice(written)});
+    if (written.ok()) RaporlarGoster(0);
     gateway.clearsmsbasket();
     if (!WorkForms::isUnloaded(this)) Unload();
 }

@@ -7,6 +7,7 @@
 #include "core/Services.h"
 #include "core/SpreadsheetExport.h"
 #include "messaging/SendList.h"
+#include "messaging/SendRoad.h"
 #include "messaging/SendSteps.h"
 #include "reports/frmRapor.h"
 #include "shell/BrowserView.h"
@@ -237,14 +238,7 @@ void frmSonEkran::Form_Activate()
 {
     ArrangeControls();
     if (cbGonderen->count() > 0) return;
-    QString reply;
-    // An account of no known gateway kind asks nothing.
-    if (gGatewayKind != GatewayKind::None) {
-        Gateway gateway;
-        const QString login = GatewayUserName();
-        const QString password = gPassword;
-        reply = RunOffThread(ConnectingText(), [&] { return gateway.GetInfo(login, password); });
-    }
+    const QString reply = AskAccount();
     const SendScreenAccount account = ReadSendScreenAccount(reply);
     m_accountRead = IsAccountReply(reply);
     if (account.credit) lblKontor->setText(QLatin1Char(' ') + *account.credit);
@@ -296,25 +290,10 @@ void frmSonEkran::goToFirstRow()
 
 namespace {
 
-const QString kConfirmTitle = QStringLiteral("Brenvik Mesaj Gönderim Onayı");
-
-// A Yes/No question of the send; true when the answer is Yes and the screen is still there.
-bool AnsweredYes(QWidget *screen, const QString &question)
+// The credit and the originator; the originator when they pass, else unset after the
+// refusal's box. A credit or total that is no number throws (the send's failure box).
+std::optional<QString> CheckedOriginator(const QString &credit, const QString &total, QComboBox *originators)
 {
-    if (Prompt::show(question, PromptIcon::Question, kConfirmTitle, PromptButtons::YesNo) != PromptAnswer::Yes)
-        return false;
-    return !WorkForms::isUnloaded(screen);
-}
-
-// The account, the credit and the originator; the originator when they all pass, else unset
-// after the refusal's box.
-std::optional<QString> CheckedOriginator(bool accountRead, const QString &credit, const QString &total,
-                                         QComboBox *originators)
-{
-    if (!accountRead) {
-        Prompt::show(GatewayUnreachableText(), PromptIcon::Critical, QStringLiteral("Brenvik Uyarı"));
-        return std::nullopt;
-    }
     if (!HasEnoughCredit(credit, total)) {
         Prompt::show(QStringLiteral("SMS Göndermek İçin Yeterli Krediniz Yok"), PromptIcon::Information,
                      QStringLiteral("Brenvik Uyarı"));
@@ -330,45 +309,16 @@ std::optional<QString> CheckedOriginator(bool accountRead, const QString &credit
     return originator;
 }
 
-// The one sendsms of the basket, off the window thread (none for an account of no known
-// gateway kind). Unset when its outcome is unknown: the gateway may have the messages, so
-// the list and the screen stay as they are and a further send asks first (maybeSent).
-std::optional<QString> SendBasket(Gateway &gateway, const QString &originator, const QString &sdate, bool &maybeSent)
-{
-    const bool asks = gGatewayKind != GatewayKind::None;
-    const QString login = GatewayUserName();
-    const QString password = gPassword;
-    const QString reply =
-        asks ? RunOffThread(ConnectingText(), [&] { return gateway.sendsms(login, password, originator, sdate); })
-             : QString();
-    if (asks && SendOutcomeUnknown(reply, gateway.lastOutcome())) {
-        maybeSent = true;
-        gateway.clearsmsbasket();
-        Prompt::show(SendOutcomeUnknownText(), PromptIcon::Exclamation, QStringLiteral("Uyarı"));
-        return std::nullopt;
-    }
-    return reply;
-}
-
-// A reply other than an accepted send: its box, the basket emptied.
-void ShowRefusedSend(const SendReplyJudgement &judged, QLabel *netWarning, Gateway &gateway)
-{
-    if (judged.showNetWarning) netWarning->setVisible(true);
-    Prompt::show(judged.text, judged.icon, judged.title);
-    gateway.clearsmsbasket();
-}
-
 // What the accepted send writes: its log row, its template, the numbers left out.
-AcceptedSend AcceptedSendOf(const QString &messageId, const RecordSet &list, const QString &originator,
-                            const QDateTime &sentAt, const QDateTime &sendAt, bool saveAsTemplate,
-                            const QString &templateKind)
+AcceptedSend AcceptedSendOf(const QString &messageId, const RecordSet &list, const SendOrder &order,
+                            const QDateTime &sentAt, bool saveAsTemplate, const QString &templateKind)
 {
     AcceptedSend send;
     send.messageId = messageId;
     send.sendList = &list;
-    send.originator = originator;
+    send.originator = order.originator;
     send.sentAt = sentAt;
-    send.sendAt = sendAt;
+    send.sendAt = order.sendAt(sentAt);
     send.saveAsTemplate = saveAsTemplate;
     send.templateKind = templateKind;
     send.messageText = gMessageText;
@@ -398,11 +348,9 @@ void frmSonEkran::cmdGonder_Click()
     const RecordSet &list = SendList();
     if (list.rowCount() == 0) return;
 
-    if (m_maybeSent && !AnsweredYes(this, ResendQuestionText())) return;
-    const bool later = chkIleriTarih->isChecked();
-    if (!AnsweredYes(this, SendConfirmationText(list.rowCount(), cbGonderen->currentText(), later, DTPicker1->date(),
-                                                DTPicker2->time())))
-        return;
+    const SendOrder order{list.rowCount(), cbGonderen->currentText(), chkIleriTarih->isChecked(), DTPicker1->date(),
+                          DTPicker2->time()};
+    if (!ConfirmSend(this, order, m_maybeSent, QStringLiteral("Brenvik Mesaj Gönderim Onayı"))) return;
 
     WorkOperation op(this);
     m_sending = true;
@@ -413,27 +361,23 @@ void frmSonEkran::cmdGonder_Click()
     });
     Gateway &gateway = sendGateway();
     try {
-        const std::optional<QString> originator =
-            CheckedOriginator(m_accountRead, lblKontor->text(), lblToplam->text(), cbGonderen);
-        if (!originator) return;
+        if (!AccountAllowsSend(m_accountRead)) return;
+        if (!CheckedOriginator(lblKontor->text(), lblToplam->text(), cbGonderen)) return;
         FillSendBasket(gateway, list);
-        const QDate date = DTPicker1->date();
-        const QTime time = DTPicker2->time();
-        const std::optional<QString> reply =
-            SendBasket(gateway, *originator, ScheduledSendText(later, date, time), m_maybeSent);
+        const std::optional<QString> reply = SendBasket(gateway, order, m_maybeSent);
         if (!reply) return;
         const QDateTime sentAt = QDateTime::currentDateTime();
-        const QDateTime sendAt = later ? ScheduledSendTime(date, time) : sentAt;
 
         const SendReplyJudgement judged = JudgeSendReply(*reply);
         if (judged.kind != SendReplyKind::Accepted) {
-            ShowRefusedSend(judged, lblNet, gateway);
+            if (judged.showNetWarning) lblNet->setVisible(true);
+            RefuseSend(judged, gateway);
             if (!judged.keepScreen && !op.mustStop()) Unload();
             return;
         }
         goToFirstRow();
-        const AcceptedSendResult result = CompleteSend(
-            AcceptedSendOf(judged.messageId, list, *originator, sentAt, sendAt, SaveAsTemplate, TemplateKind), gateway);
+        const AcceptedSendResult result =
+            CompleteSend(AcceptedSendOf(judged.messageId, list, order, sentAt, SaveAsTemplate, TemplateKind), gateway);
         // The export lets the message loop run: the operator may have left the screen.
         if (op.mustStop()) return;
         if (result.logWritten) {
@@ -454,7 +398,7 @@ AcceptedSendResult frmSonEkran::CompleteAcceptedSend(AcceptedSend send, const Re
 {
     send.overLimit = overLimitRecipients.rowCount() > 0;
     const AcceptedSendResult result = FinishAcceptedSend(send, PaintingWaitStep);
-    for (const SendNotice &n : result.notices) Prompt::show(n.text, n.icon, n.title);
+    ShowSendNotices(result.notices);
     if (result.exportOverLimit) {
         QDir().mkpath(DocumentsFolder());
         ProgressWindow::show();

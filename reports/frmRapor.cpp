@@ -590,7 +590,7 @@ std::optional<QString> AskGateway(const FetchRun &run)
     gErrorText = ReportTexts::stageGateway();
     if (run.op.yield()) return std::nullopt;
 
-    const bool asks = gGatewayKind != GatewayKind::None;
+    const bool asks = AsksGateway();
     const QString login = GatewayUserName();
     const QString password = gPassword;
     const QString fromDay = ReportRequestDay(run.firstDay);

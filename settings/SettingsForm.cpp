@@ -278,8 +278,7 @@ SettingsFill FillSettingsForm(const SettingsExchanges &exchanges)
         reply = exchanges.getInfo(gGatewayUrl, gUserName, gPassword);
         fill.creditTopUpVisible = false;
     }
-    if (kind != GatewayKind::None && !IsSettingsErrorReply(reply))
-        fill.originators = ParseGetInfoReply(reply).originators;
+    if (AsksGateway(kind) && !IsSettingsErrorReply(reply)) fill.originators = ParseGetInfoReply(reply).originators;
 
     // 3 to 6: tbl_param.
     step([&] { v.reportNames = GetParam(QStringLiteral("flg_raporad")) == QLatin1String("1"); });
