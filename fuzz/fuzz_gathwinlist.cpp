@@ -4,7 +4,7 @@
 // characters.
 
 #include "fuzz/FuzzInput.h"
-#include "kovaset/InteractiveCycle.h"
+#include "kovaset/GathwinList.h"
 #include "kovaset/LogText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

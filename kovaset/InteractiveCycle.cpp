@@ -12,21 +12,20 @@
 #include "core/Normalizers.h"
 #include "core/OrvekError.h"
 #include "core/ValueText.h"
+#include "kovaset/GathwinList.h"
+#include "kovaset/InteractiveText.h"
 #include "kovaset/LogText.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
 #include <cmath>
-#include <cstring>
 #include <exception>
-#include <pugixml.hpp>
 
 // Everything a by-value rule needs of one (company, kind) result during one cycle: the rows,
 // fetched once, and per compared column a lookup from the compared form of a value to its
@@ -90,15 +89,6 @@ QString errorText(const std::exception &e)
 {
     if (const auto *o = dynamic_cast<const OrvekError *>(&e)) return o->description();
     return QString::fromLocal8Bit(e.what());
-}
-
-// Blanks (the space character only) removed at both ends.
-QString trimBlanks(const QString &s)
-{
-    qsizetype first = 0, last = s.size();
-    while (first < last && s.at(first) == QLatin1Char(' ')) ++first;
-    while (last > first && s.at(last - 1) == QLatin1Char(' ')) --last;
-    return s.mid(first, last - first);
 }
 
 QString chopTrailingBlanks(const QString &s)
@@ -433,215 +423,11 @@ bool findRule(InteractiveContext &ctx, const QString &keyword, RuleRow &rule)
 
 } // namespace
 
-// --- Pure pieces ----------------------------------------------------------------------
-
-QString DoubleApostrophe(const QString &sbr)
-{
-    QString out = sbr;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    return out;
-}
-
-QString CrLfToBlank(const QString &text)
-{
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    return out;
-}
-
-QString TarihAyraci(const QString &Tarih)
-{
-    return Tarih.mid(0, 2) + QLatin1Char('.') + Tarih.mid(2, 2) + QLatin1Char('.') + Tarih.mid(4, 4);
-}
-
-KeywordSplit SplitKeyword(const QString &text)
-{
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    if (blank < 0) return KeywordSplit{text, QString()};
-    return KeywordSplit{trimBlanks(text.left(blank + 1)), trimBlanks(text.mid(blank))};
-}
-
-QString MesajHazirla(const QString &gelen, const RecordSet &rsGelen, int row)
-{
-    static const QString open = QStringLiteral("[##");
-    static const QString close = QStringLiteral("##]");
-    qsizetype p = gelen.indexOf(open);
-    if (p < 0) return gelen;
-    QString out = gelen.left(p);
-    while (p >= 0) {
-        const qsizetype q = gelen.indexOf(close, p + open.size());
-        if (q < 0) {
-            out += gelen.mid(p); // no closing mark: the rest as typed
-            break;
-        }
-        const QString name = gelen.mid(p + open.size(), q - p - open.size());
-        const int field = name.isEmpty() ? -1 : rsGelen.fieldIndex(name);
-        if (field >= 0 && row >= 0 && row < rsGelen.rowCount()) {
-            const QString value = ValueText(rsGelen.value(row, field));
-            if (!value.isEmpty()) {
-                const bool dateDigits = name.compare(QLatin1String("DGun"), Qt::CaseInsensitive) == 0 ||
-                                        name.compare(QLatin1String("EvYil"), Qt::CaseInsensitive) == 0;
-                out += QLatin1Char(' ');
-                out += dateDigits ? TarihAyraci(value) : value;
-            }
-        }
-        const qsizetype from = q + close.size();
-        p = gelen.indexOf(open, from);
-        out += p < 0 ? gelen.mid(from) : gelen.mid(from, p - from);
-    }
-    return out;
-}
-
-QString SingleAnswerText(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('&'), QLatin1Char('-'));
-    out.replace(QLatin1Char('<'), QLatin1Char('['));
-    out.replace(QLatin1Char('>'), QLatin1Char(']'));
-    return out.left(Gateway::kMessageSize);
-}
-
 QString InteractiveErpQuery(const QString &kind)
 {
     static const QStringList kinds{QStringLiteral("BakiyeMesaj"), QStringLiteral("ChkMesaj"),
                                    QStringLiteral("GrupMesaj"), QStringLiteral("YetkiliMesaj")};
     return kinds.contains(kind) ? GetErpQuery(kind) : QString();
-}
-
-namespace {
-// The text of a node and all its descendants, as it stands.
-void appendText(const pugi::xml_node &node, std::string &out)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-            out += c.value();
-        else if (c.type() == pugi::node_element)
-            appendText(c, out);
-    }
-}
-
-QString nodeText(const pugi::xpath_node &n)
-{
-    std::string s;
-    appendText(n.node(), s);
-    return QString::fromStdString(s);
-}
-} // namespace
-
-namespace {
-// The name offsets (just after "<") of the elements still open where a parse stopped: the
-// first `end` bytes of `xml` are what the parser read (well-formed so far), so a plain scan
-// of tags finds them. A start tag cut off before its ">" counts as open, an end tag cut off
-// before its ">" closes nothing.
-QSet<ptrdiff_t> OpenElementsAt(const char *xml, size_t end)
-{
-    QVector<ptrdiff_t> open;
-    const auto find = [&](size_t from, const char *what) -> size_t {
-        const size_t n = std::strlen(what);
-        for (size_t i = from; i + n <= end; ++i)
-            if (std::memcmp(xml + i, what, n) == 0) return i;
-        return end;
-    };
-    const auto startsWith = [&](size_t at, const char *what) {
-        const size_t n = std::strlen(what);
-        return at + n <= end && std::memcmp(xml + at, what, n) == 0;
-    };
-    size_t i = 0;
-    while (i < end) {
-        if (xml[i] != '<') {
-            ++i;
-            continue;
-        }
-        if (startsWith(i, "<!--")) {
-            i = find(i + 4, "-->") + 3;
-        } else if (startsWith(i, "<![CDATA[")) {
-            i = find(i + 9, "]]>") + 3;
-        } else if (startsWith(i, "<?")) {
-            i = find(i + 2, "?>") + 2;
-        } else if (startsWith(i, "<!")) {
-            int depth = 0; // a DOCTYPE's internal subset
-            size_t j = i + 2;
-            for (; j < end; ++j) {
-                if (xml[j] == '[') ++depth;
-                if (xml[j] == ']') --depth;
-                if (xml[j] == '>' && depth <= 0) break;
-            }
-            i = j + 1;
-        } else if (startsWith(i, "</")) {
-            const size_t close = find(i + 2, ">");
-            if (close >= end) break; // cut inside the end tag: the element is still open
-            if (!open.isEmpty()) open.removeLast();
-            i = close + 1;
-        } else {
-            char quote = 0;
-            size_t j = i + 1;
-            for (; j < end; ++j) {
-                if (quote) {
-                    if (xml[j] == quote) quote = 0;
-                } else if (xml[j] == '"' || xml[j] == '\'') {
-                    quote = xml[j];
-                } else if (xml[j] == '>') {
-                    break;
-                }
-            }
-            if (j >= end || xml[j - 1] != '/') open.append(ptrdiff_t(i + 1));
-            i = j + 1;
-        }
-    }
-    return QSet<ptrdiff_t>(open.begin(), open.end());
-}
-
-// One parse of a reply: whole, or the messages whose both elements had ended before the
-// parser stopped.
-GathwinList ParseList(const QByteArray &utf8)
-{
-    GathwinList list;
-    pugi::xml_document doc;
-    // Texts are kept untrimmed, also when they are only blanks.
-    const pugi::xml_parse_result parsed = doc.load_buffer(
-        utf8.constData(), size_t(utf8.size()), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
-    list.wellFormed = bool(parsed);
-    if (!list.wellFormed) list.error = QString::fromUtf8(parsed.description());
-    QSet<ptrdiff_t> open;
-    // The parser names the byte it stopped at: the name of an end tag that does not match, or
-    // the last byte of a document that ended with elements open (that byte was read).
-    if (!list.wellFormed)
-        open = OpenElementsAt(utf8.constData(), qBound(size_t(0), size_t(parsed.offset < 0 ? 0 : parsed.offset) + 1,
-                                                       size_t(utf8.size())));
-    const auto complete = [&](const pugi::xpath_node &n) {
-        return list.wellFormed || !open.contains(n.node().offset_debug());
-    };
-    const pugi::xpath_node_set bodies = doc.select_nodes("//msgbody");
-    const pugi::xpath_node_set numbers = doc.select_nodes("//gsmno");
-    list.messages.reserve(int(bodies.size()));
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        if (list.wellFormed) {
-            list.messages.append(
-                GathwinMessage{i < numbers.size() ? nodeText(numbers[i]) : QString(), nodeText(bodies[i])});
-            continue;
-        }
-        // A message of a broken reply is kept only with both its elements whole.
-        if (i >= numbers.size() || !complete(bodies[i]) || !complete(numbers[i])) break;
-        list.messages.append(GathwinMessage{nodeText(numbers[i]), nodeText(bodies[i])});
-    }
-    return list;
-}
-} // namespace
-
-GathwinList ParseGathwinList(const QString &reply)
-{
-    GathwinList list = ParseList(reply.toUtf8());
-    if (list.wellFormed || !reply.contains(QChar(0))) return list;
-    // A NUL character ends the parser's reading; without it the rest of the list may read.
-    QString withoutNul = reply;
-    withoutNul.remove(QChar(0));
-    GathwinList again = ParseList(withoutNul.toUtf8());
-    if (again.wellFormed || again.messages.size() > list.messages.size()) {
-        list.messages = std::move(again.messages);
-        list.nulDropped = true;
-    }
-    return list;
 }
 
 // --- The cycle --------------------------------------------------------------------------
@@ -795,7 +581,7 @@ bool SearchByValue(InteractiveContext &ctx, const RuleRow &rule, const QString &
         return false;
     }
     const QString columnKey = search->rows.field(field).name;
-    const QString value = trimBlanks(typed);
+    const QString value = TrimBlanks(typed);
     int hit = -1;
     if (rule.sorgu_alan_tipi == QStringLiteral("Sayı")) {
         double x = 0;

@@ -146,53 +146,6 @@ AnswerResult TekMesajGonder(InteractiveContext &ctx, const QString &GSMNo, const
 AnswerResult PrmMesajGonder(InteractiveContext &ctx, const QString &GSMNo, const QString &msg,
                             const StoredMessage &message);
 
-// --- Pure pieces ----------------------------------------------------------------------
-
-// The messages of a list reply, in document order: the text of the i-th "//msgbody" node with
-// the text of the i-th "//gsmno" node ("" when there are fewer numbers), both untrimmed.
-// A reply that is not well-formed (cut off, a broken byte, stalled) still gives the messages
-// that were whole before the parser stopped: pairs of a "msgbody" and a "gsmno" element whose
-// end tags both came, up to the first pair that is not whole. A NUL character (where the
-// parser stops reading) is dropped when the reply without it gives more messages.
-struct GathwinMessage {
-    QString gsmno;
-    QString msgbody;
-};
-struct GathwinList {
-    bool wellFormed = false;
-    QString error; // the parser's description when not well-formed
-    QVector<GathwinMessage> messages;
-    bool nulDropped = false; // the messages are those of the reply without its NUL characters
-};
-GathwinList ParseGathwinList(const QString &reply);
-
-// Every apostrophe doubled, then every CR LF pair replaced by one blank (a lone CR or LF
-// stays).
-QString DoubleApostrophe(const QString &sbr);
-// CR LF pairs replaced by one blank: how every text is stored.
-QString CrLfToBlank(const QString &text);
-
-// Eight digits ddMMyyyy as dd.MM.yyyy; missing characters give empty parts ("" -> "..").
-QString TarihAyraci(const QString &Tarih);
-
-// An incoming text split at its first blank: the keyword (before it) and the value (after
-// it), both trimmed of blanks. Without a blank the keyword is the whole text.
-struct KeywordSplit {
-    QString keyword;
-    QString value;
-};
-KeywordSplit SplitKeyword(const QString &text);
-
-// Fills every "[##name##]" of `gelen` from row `row` of `rsGelen`: one blank and the value in
-// its Turkish text form (ValueText; a field "DGun" or "EvYil" through TarihAyraci); a Null or
-// empty value, a missing field or a missing row removes the placeholder, blank included. A
-// "[##" without a later "##]" and the rest of the text stay as typed.
-QString MesajHazirla(const QString &gelen, const RecordSet &rsGelen, int row = 0);
-
-// The text of a single answer as it is sent: "&" -> "-", "<" -> "[", ">" -> "]", then its first
-// 160 characters.
-QString SingleAnswerText(const QString &text);
-
 // The SELECT text of a rule's query kind ("BakiyeMesaj", "ChkMesaj", "GrupMesaj",
 // "YetkiliMesaj") for gCompanyCode; "" for any other kind.
 QString InteractiveErpQuery(const QString &kind);
