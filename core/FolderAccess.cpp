@@ -31,12 +31,21 @@ bool opensForWriting(const QString &path)
 
 QString crlf() { return QStringLiteral("\r\n"); }
 
+// What the programs make beside the database besides its -wal and -shm: the journal of
+// accepted sends with its lock and its file of unreadable lines, Kovaset's log (and the one
+// it turned over) and lock.
+const char *const kMadeBeside[] = {"orvekdata.journal", "orvekdata.journal.lock", "orvekdata.journal.bad",
+                                   "kovaset.log",       "kovaset.log.1",          "Kovaset.lock"};
+// The replies of the interactive service kept for a look.
+const char kKeptReplies[] = "gathwin-*.xml";
+
 #ifdef Q_OS_UNIX
-bool databaseMode(const QString &dbPath, mode_t &mode)
+// The bits files beside dbPath take (BesideDatabaseMode).
+bool besideMode(const QString &dbPath, mode_t &mode)
 {
     struct stat db {};
     if (::stat(QFile::encodeName(dbPath).constData(), &db) != 0) return false;
-    mode = db.st_mode & 0777;
+    mode = BesideDatabaseMode(db.st_mode);
     return true;
 }
 #endif
@@ -103,11 +112,13 @@ QString MissingDatabaseText(const QString &dbPath)
                           "çalışamaz.");
 }
 
+unsigned BesideDatabaseMode(unsigned dbMode) { return 0600u | (dbMode & 0066u); }
+
 void MatchSidecarModes(const QString &dbPath)
 {
 #ifdef Q_OS_UNIX
     mode_t wanted = 0;
-    if (!databaseMode(dbPath, wanted)) return;
+    if (!besideMode(dbPath, wanted)) return;
     for (const char *suffix : kSidecarSuffixes) {
         const QByteArray side = QFile::encodeName(dbPath + QLatin1String(suffix));
         struct stat st {};
@@ -119,11 +130,32 @@ void MatchSidecarModes(const QString &dbPath)
 #endif
 }
 
+void OpenUpFilesBesideDatabase(const QString &dbPath)
+{
+#ifdef Q_OS_UNIX
+    mode_t wanted = 0;
+    if (!besideMode(dbPath, wanted)) return;
+    const QDir folder = QFileInfo(dbPath).absoluteDir();
+    QStringList names = folder.entryList({QString::fromLatin1(kKeptReplies)}, QDir::Files | QDir::Hidden);
+    for (const char *suffix : kSidecarSuffixes) names << QFileInfo(dbPath).fileName() + QLatin1String(suffix);
+    for (const char *name : kMadeBeside) names << QString::fromLatin1(name);
+    for (const QString &name : std::as_const(names)) {
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat st {};
+        // lstat: a link placed under one of these names is not followed to what it names.
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if ((st.st_mode & wanted) != wanted) ::chmod(path.constData(), (st.st_mode & 07777) | wanted);
+    }
+#else
+    Q_UNUSED(dbPath);
+#endif
+}
+
 void GiveDatabaseMode(int fd)
 {
 #ifdef Q_OS_UNIX
     mode_t wanted = 0;
-    if (fd < 0 || !databaseMode(LocalDbPath(), wanted)) return;
+    if (fd < 0 || !besideMode(LocalDbPath(), wanted)) return;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
     if ((st.st_mode & 0777) != wanted) ::fchmod(fd, wanted);

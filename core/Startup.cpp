@@ -250,6 +250,8 @@ bool Main()
         Lifecycle::endProgram();
         return false;
     }
+    // Files made beside the database while it was read-only open up once it is writable.
+    OpenUpFilesBesideDatabase(LocalDbPath());
     // The database and its -wal/-shm files need a folder the user can write, even to read.
     if (!CheckProgramFolderAccess(kBrenvik)) {
         Lifecycle::endProgram();

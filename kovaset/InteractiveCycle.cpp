@@ -5,6 +5,7 @@
 #include "core/Base64.h"
 #include "core/DateText.h"
 #include "core/ErpQueries.h"
+#include "core/FolderAccess.h"
 #include "core/Gathwin.h"
 #include "core/HttpPoster.h"
 #include "core/InteractiveRules.h"
@@ -74,6 +75,7 @@ QString keepRawReply(const InteractiveContext &ctx, const QByteArray &bytes)
         path = folder.filePath(stem + QStringLiteral("-%1.xml").arg(n));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return QString();
+    GiveDatabaseMode(file.handle());
     const QByteArray kept = bytes.left(qsizetype(qMin<qint64>(bytes.size(), HttpPoster::replyLimit())));
     if (file.write(kept) != kept.size() || !file.commit()) return QString();
     return path;

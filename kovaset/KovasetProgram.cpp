@@ -127,6 +127,9 @@ int KovasetMain(const QStringList &arguments)
 #ifdef Q_OS_UNIX
     IgnoreBrokenPipes();
 #endif
+    // Files made beside the database while it was read-only (this log among them) open up
+    // once it is writable.
+    OpenUpFilesBesideDatabase(LocalDbPath());
     KovasetLog log; // standard error only until the database is known to be usable
     InstallLoggingPrompt(log);
     InstallDatabaseClosing();

@@ -2,6 +2,7 @@
 #include "core/AppState.h"
 #include "core/FolderAccess.h"
 #include "core/LocalDb.h"
+#include "core/ProcessLock.h"
 #include "core/Startup.h"
 #include "kovaset/KovasetLog.h"
 #include "kovaset/KovasetProgram.h"
@@ -108,6 +109,9 @@ private slots:
     void sidecarsTakeTheDatabaseMode();
     void filesBesideTheDatabaseTakeItsMode_data();
     void filesBesideTheDatabaseTakeItsMode();
+    void startOpensUpFilesBesideTheDatabase_data();
+    void startOpensUpFilesBesideTheDatabase();
+    void filesOfAReadOnlyDatabaseOpenUpWithIt();
     void secondUserWritesWhatTheFirstMade();
 
 private:
@@ -274,20 +278,32 @@ void TestFolderAccess::filesBesideTheDatabaseTakeItsMode_data()
 {
     QTest::addColumn<Made>("what");
     QTest::addColumn<int>("dbMode");
-    QTest::newRow("journal, group-writable database") << Made::Journal << 0664;
-    QTest::newRow("journal, private database") << Made::Journal << 0600;
-    QTest::newRow("journal of 0600 made earlier") << Made::OwnJournalOf0600 << 0664;
-    QTest::newRow("journal's .bad file") << Made::JournalBad << 0664;
-    QTest::newRow("kovaset.log") << Made::KovasetLog << 0664;
-    QTest::newRow("Kovaset.lock") << Made::KovasetLock << 0664;
+    QTest::addColumn<int>("expected");
+    QTest::newRow("journal, group-writable database") << Made::Journal << 0664 << 0664;
+    QTest::newRow("journal, private database") << Made::Journal << 0600 << 0600;
+    QTest::newRow("journal of 0600 made earlier") << Made::OwnJournalOf0600 << 0664 << 0664;
+    QTest::newRow("journal's .bad file") << Made::JournalBad << 0664 << 0664;
+    QTest::newRow("kovaset.log") << Made::KovasetLog << 0664 << 0664;
+    QTest::newRow("Kovaset.lock") << Made::KovasetLock << 0664 << 0664;
+    QTest::newRow("kovaset.log, database writable by all") << Made::KovasetLog << 0666 << 0666;
+    // A database copied in read-only: what its maker makes beside it stays writable to them.
+    QTest::newRow("journal, read-only database") << Made::Journal << 0444 << 0644;
+    QTest::newRow("journal's .bad file, read-only database") << Made::JournalBad << 0444 << 0644;
+    QTest::newRow("kovaset.log, read-only database") << Made::KovasetLog << 0444 << 0644;
+    QTest::newRow("Kovaset.lock, read-only database") << Made::KovasetLock << 0444 << 0644;
+    QTest::newRow("journal, owner-only read-only database") << Made::Journal << 0400 << 0600;
+    // Read and write bits only: nothing beside the database is a program.
+    QTest::newRow("journal, database with execute bits") << Made::Journal << 0775 << 0664;
 }
 
-// Made under a narrow umask, as a user's session may have, each file gets the database's
-// bits, neither the umask's nor wider ones.
+// Made under a narrow umask, as a user's session may have, each file gets its owner's read
+// and write bits and the database's read and write bits for group and others, neither the
+// umask's nor wider ones.
 void TestFolderAccess::filesBesideTheDatabaseTakeItsMode()
 {
     QFETCH(Made, what);
     QFETCH(int, dbMode);
+    QFETCH(int, expected);
     ProgramFolderFixture fx;
     QVERIFY(::chmod(QFile::encodeName(fx.dbPath()).constData(), mode_t(dbMode)) == 0);
     QString path;
@@ -296,7 +312,127 @@ void TestFolderAccess::filesBesideTheDatabaseTakeItsMode()
         path = make(what, fx);
     }
     QVERIFY2(!path.isEmpty() && QFileInfo::exists(path), qPrintable(path));
-    QCOMPARE(modeOf(path), mode_t(dbMode));
+    QCOMPARE(modeOf(path), mode_t(expected));
+}
+
+void TestFolderAccess::startOpensUpFilesBesideTheDatabase_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("dbMode");
+    QTest::addColumn<bool>("foreign"); // owned by another user
+    QTest::addColumn<int>("expected");
+    // Left read-only by an earlier start beside a read-only database, now made writable.
+    QTest::newRow("journal") << "orvekdata.journal" << 0444 << 0666 << false << 0666;
+    QTest::newRow("journal's lock") << "orvekdata.journal.lock" << 0444 << 0666 << false << 0666;
+    QTest::newRow("journal's .bad file") << "orvekdata.journal.bad" << 0444 << 0664 << false << 0664;
+    QTest::newRow("kovaset.log") << "kovaset.log" << 0444 << 0666 << false << 0666;
+    QTest::newRow("kovaset.log.1") << "kovaset.log.1" << 0400 << 0640 << false << 0640;
+    QTest::newRow("Kovaset.lock") << "Kovaset.lock" << 0444 << 0666 << false << 0666;
+    QTest::newRow("-wal") << "orvekdata.db-wal" << 0444 << 0666 << false << 0666;
+    QTest::newRow("-shm, keeps its own read bit") << "orvekdata.db-shm" << 0444 << 0660 << false << 0664;
+    QTest::newRow("kept reply") << "gathwin-20261213-043000.xml" << 0600 << 0644 << false << 0644;
+    // The database still read-only: its files become writable to their owner only.
+    QTest::newRow("journal, database still read-only") << "orvekdata.journal" << 0444 << 0444 << false << 0644;
+    // Bits are only added, never taken away.
+    QTest::newRow("wider than the database") << "kovaset.log" << 0666 << 0600 << false << 0666;
+    QTest::newRow("private, as the database") << "orvekdata.journal" << 0600 << 0600 << false << 0600;
+    // Not the programs' files.
+    QTest::newRow("program") << "Kovaset" << 0755 << 0666 << false << 0755;
+    QTest::newRow("copy of the database") << "orvekdata.db.yedek" << 0444 << 0666 << false << 0444;
+    QTest::newRow("another user's journal") << "orvekdata.journal" << 0444 << 0666 << true << 0444;
+}
+
+// What the start of either program does before it opens anything.
+void TestFolderAccess::startOpensUpFilesBesideTheDatabase()
+{
+    QFETCH(QString, name);
+    QFETCH(int, fileMode);
+    QFETCH(int, dbMode);
+    QFETCH(bool, foreign);
+    QFETCH(int, expected);
+    if (foreign && ::geteuid() != 0) QSKIP("needs root to make a file of another user");
+    ProgramFolderFixture fx;
+    DropConnections();
+    const QString path = QDir(fx.folder()).filePath(name);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x\n");
+    }
+    const QByteArray encoded = QFile::encodeName(path);
+    if (foreign) QVERIFY(::chown(encoded.constData(), 65534, 65534) == 0);
+    QVERIFY(::chmod(encoded.constData(), mode_t(fileMode)) == 0);
+    QVERIFY(::chmod(QFile::encodeName(fx.dbPath()).constData(), mode_t(dbMode)) == 0);
+    OpenUpFilesBesideDatabase(fx.dbPath());
+    QCOMPARE(modeOf(path), mode_t(expected));
+    QCOMPARE(modeOf(fx.dbPath()), mode_t(dbMode));
+}
+
+// A database copied in read-only: the journal and the log made beside it stay writable to
+// their maker, and once the database has been made writable for all, Brenvik's next start
+// opens them to every user, whose writes then go in. The bits are compared as well, since
+// root (as the tests may run) writes whatever they say.
+void TestFolderAccess::filesOfAReadOnlyDatabaseOpenUpWithIt()
+{
+    ProgramFolderFixture fx;
+    fx.exec("UPDATE tbl_ayarlar SET flg_kaydet_i='0'");
+    DropConnections();
+    const QByteArray folder = QFile::encodeName(fx.folder());
+    const QByteArray db = QFile::encodeName(fx.dbPath());
+    QVERIFY(::chmod(folder.constData(), 0777) == 0);
+    QVERIFY(::chmod(db.constData(), 0444) == 0);
+    const UmaskGuard common(0022);
+    const auto writeLog = [](const QString &text) {
+        KovasetLog log(KovasetLogPath());
+        log.setEchoToStderr(false);
+        log.write(text);
+    };
+    QVERIFY(AppendAcceptedWriteJournal(journalRow("A1")));
+    writeLog(QStringLiteral("A"));
+    QCOMPARE(modeOf(AcceptedWriteJournalPath()), mode_t(0644));
+    QCOMPARE(modeOf(KovasetLogPath()), mode_t(0644));
+
+    QVERIFY(::chmod(db.constData(), 0666) == 0);
+    {
+        // Held elsewhere, the journal is left for later and can be looked at after the start.
+        ProcessLock replay(AcceptedWriteJournalPath() + ".lock", ProcessLock::FileMode::LikeDatabase);
+        QCOMPARE(replay.tryLock(0), ProcessLock::Result::Locked);
+        PromptRecorder prompts;
+        LifecycleRecorder life;
+        Main();
+        QVERIFY(gAccountLoaded);
+        QVERIFY(QFileInfo::exists(AcceptedWriteJournalPath()));
+    }
+    ReleaseSingleInstanceLock();
+    DropConnections();
+    QCOMPARE(modeOf(AcceptedWriteJournalPath()), mode_t(0666));
+    QCOMPARE(modeOf(KovasetLogPath()), mode_t(0666));
+
+    // The owner writes on, and the bits stay.
+    QVERIFY(AppendAcceptedWriteJournal(journalRow("A2")));
+    writeLog(QStringLiteral("A2"));
+    QCOMPARE(lineCount(AcceptedWriteJournalPath()), 2);
+    QCOMPARE(lineCount(KovasetLogPath()), 2);
+    QCOMPARE(modeOf(AcceptedWriteJournalPath()), mode_t(0666));
+    QCOMPARE(modeOf(KovasetLogPath()), mode_t(0666));
+
+    if (::geteuid() != 0) return; // a second user needs root to be
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A user of neither the owner's group nor the owner: the bits for others let them in.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        if (::access(folder.constData(), X_OK) != 0) ::_exit(4);
+        writeLog(QStringLiteral("B"));
+        ::_exit(AppendAcceptedWriteJournal(journalRow("B1")) ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4) QSKIP("the temporary folder cannot be reached by a second user");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(lineCount(AcceptedWriteJournalPath()), 3);
+    QCOMPARE(lineCount(KovasetLogPath()), 3);
 }
 
 // Two users of one group-writable program folder: what the first made (under the common

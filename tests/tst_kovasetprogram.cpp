@@ -2,6 +2,7 @@
 // with its own database, configuration folder (the log-on entry) and runtime folder.
 #include "core/Base64.h"
 #include "core/LocalDb.h"
+#include "core/ProcessLock.h"
 #include "core/Startup.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/FakeGateway.h"
@@ -26,6 +27,11 @@
 
 #include <csignal>
 #include <memory>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 const QString kStarted = QStringLiteral("Kovaset başladı");
@@ -74,6 +80,7 @@ private slots:
     void mainProgramThatStartedItFreesItsLock_data();
     void mainProgramThatStartedItFreesItsLock();
     void everyStoredMessageAnsweredOnceAcrossAKill();
+    void filesOfAReadOnlyDatabaseOpenUpWithIt();
 };
 
 void TestKovasetProgram::program_data()
@@ -567,6 +574,78 @@ void TestKovasetProgram::everyStoredMessageAnsweredOnceAcrossAKill()
              messages - 1);
     QVERIFY2(k.logText().contains(QStringLiteral("Yanıtlanmamış %1 gelen mesaj yanıtlanıyor.").arg(messages - held)),
              qPrintable(k.logText().right(2000)));
+}
+
+// The journal and the log an earlier build left 0444 beside a read-only database: once the
+// database is made writable for all, Kovaset's start opens them up, writes its lines to the
+// log, and the owner and any other user append to both. The bits are compared as well, since
+// root (as the tests may run) writes whatever they say.
+void TestKovasetProgram::filesOfAReadOnlyDatabaseOpenUpWithIt()
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const auto append = [](const QString &path, const QByteArray &line) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(line) == line.size();
+    };
+    const auto lines = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : -1;
+    };
+    KovasetFolder k;
+    k.closeDb();
+    const QString journal = k.folder() + QStringLiteral("/orvekdata.journal");
+    const QString log = k.folder() + QStringLiteral("/kovaset.log");
+    const QByteArray journalLine = R"({"key":"k1","table":"tbl_yok","values":[["a","s","b"]]})"
+                                   "\n";
+    QVERIFY(append(journal, journalLine));
+    QVERIFY(append(log, "2026-12-12 10:00:00 eski satır\n"));
+    for (const QString &path : {journal, log, k.dbPath()})
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    QVERIFY(::chmod(QFile::encodeName(k.dbPath()).constData(), 0666) == 0);
+    {
+        // Held elsewhere, the journal is left for later and can be looked at after the start.
+        ProcessLock replay(journal + QStringLiteral(".lock"));
+        QCOMPARE(replay.tryLock(0), ProcessLock::Result::Locked);
+        QProcess &running = k.start();
+        QTRY_VERIFY_WITH_TIMEOUT(k.countInLog(kStarted) == 1, 30000);
+        QCOMPARE(modeOf(journal), 0666);
+        QCOMPARE(modeOf(log), 0666);
+        QCOMPARE(modeOf(k.folder() + QStringLiteral("/Kovaset.lock")), 0666);
+        k.setFlag(QStringLiteral("0"));
+        k.closeDb();
+        QVERIFY(KovasetFolder::ended(running));
+        QCOMPARE(running.exitCode(), 0);
+    }
+    QVERIFY(k.logText().startsWith(QStringLiteral("2026-12-12 10:00:00 eski satır\n")));
+    const int logLines = lines(log);
+    QVERIFY(QFileInfo::exists(journal));
+
+    QVERIFY(append(journal, journalLine));
+    QVERIFY(append(log, "2026-12-13 10:00:00 sahibi\n"));
+    QCOMPARE(lines(journal), 2);
+    QCOMPARE(lines(log), logLines + 1);
+
+    if (::geteuid() != 0) return; // a second user needs root to be
+    QVERIFY(::chmod(QFile::encodeName(k.root()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(k.folder()).constData(), 0755) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A user of neither the owner's group nor the owner: the bits for others let them in.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        if (::access(QFile::encodeName(k.folder()).constData(), X_OK) != 0) ::_exit(4);
+        ::_exit(append(journal, journalLine) && append(log, "2026-12-13 10:00:01 başkası\n") ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 4) QSKIP("the temporary folder cannot be reached by a second user");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(lines(journal), 3);
+    QCOMPARE(lines(log), logLines + 2);
 }
 
 QTEST_GUILESS_MAIN(TestKovasetProgram)
