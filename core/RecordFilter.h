@@ -18,9 +18,9 @@
 //
 // Text fields: compared without case by the rule of core/TurkishCase.h (i, ı, I and İ are one
 // letter; ş and s are two), trailing blanks ignored; < and > follow the Turkish alphabet. A
-// number literal is compared as the text it is written as; a date literal is refused. LIKE takes * or % as its
-// wildcard, at the end of the pattern ('Ay*') or at both ends ('*şe*'); without a wildcard it is an equality test. LIKE
-// works on text fields only.
+// number literal is compared as the text it is written as; a date literal is refused. LIKE
+// takes * or % as its wildcard, at the end of the pattern ('Ay*') or at both ends ('*şe*');
+// without a wildcard it is an equality test. LIKE works on text fields only.
 // Number fields: a number, or a text that holds one ('12,5' or '12.5').
 // Date fields (QDate, QDateTime): a date literal or a text date ('15.03.1980', '15/03/1980');
 // a date stands for midnight of its day, so a date-time field equals it only at 00:00:00.
