@@ -174,7 +174,9 @@ void BM_ChartOpen(benchmark::State &state, bool showChart)
 BENCHMARK_CAPTURE(BM_ChartOpen, records, false)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_ChartOpen, chart, true)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ChartFilterTenDays(benchmark::State &state)
+// The query button over ten days of the inbox (about 10,000 messages) with this keyword;
+// the rows found must number from `fewest` to `most`.
+void chartFilterTenDays(benchmark::State &state, const QString &keyword, int fewest, int most)
 {
     InboxEnv env;
     auto *g = WorkForms::get<frmInteractiveGraf>();
@@ -183,16 +185,25 @@ void BM_ChartFilterTenDays(benchmark::State &state)
     QCoreApplication::processEvents();
     Control<QDateEdit>(g, "DTPicker1")->setDate(kFirstDay.addDays(40));
     Control<QDateEdit>(g, "DTPicker2")->setDate(kFirstDay.addDays(49));
+    Control<QLineEdit>(g, "Text1")->setText(keyword);
     auto *query = Control<QPushButton>(g, "DMSXpButton4");
     for (auto _ : state) {
         query->click();
         QCoreApplication::processEvents();
     }
-    if (g->rs1().rowCount() < 9000 || g->rs1().rowCount() > 11000) state.SkipWithError("wrong range");
+    if (g->rs1().rowCount() < fewest || g->rs1().rowCount() > most) state.SkipWithError("wrong range");
     WorkForms::unload(g);
     MainWindowFixture::flushDeletes();
 }
+
+void BM_ChartFilterTenDays(benchmark::State &state) { chartFilterTenDays(state, QString(), 9000, 11000); }
+// With a keyword every message of the ten days is folded to be matched; about 1 in 100 is found.
+void BM_ChartFilterTenDaysKeyword(benchmark::State &state)
+{
+    chartFilterTenDays(state, QStringLiteral("BAKIYE 0012"), 90, 110);
+}
 BENCHMARK(BM_ChartFilterTenDays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartFilterTenDaysKeyword)->Unit(benchmark::kMillisecond);
 
 // Company 01 with 100,000 contact persons, none with a balance (the balance query finds no
 // row: the worst case for anything that looks for one).

@@ -17,8 +17,8 @@ inline constexpr const char *kDefaultRuleKeyword = "noprm";
 inline constexpr const char *kSharedCompanyCode = "-1";
 
 // Upper-cases the ASCII letters a to z only (so "i" becomes "I"); every other character stays
-// as it is. The rule editor's keywords and the answer cycle's first words both go through it,
-// so the two always agree.
+// as it is. The rule editor's keywords go through it, and the answer cycle's first words after
+// TurkishFold (core/TurkishCase.h), so a word finds the keyword it equals without case.
 QString KeywordUpper(const QString &text);
 
 // Whether every character is an ASCII letter or digit (the empty text passes).

@@ -168,7 +168,14 @@ void sqlTurkishFold(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     const char *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-    const QByteArray folded = TurkishFold(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))).toUtf8();
+    const int size = sqlite3_value_bytes(argv[0]);
+    // Most texts are ASCII: folded byte by byte, without a trip through UTF-16.
+    thread_local QByteArray folded;
+    folded.resize(size);
+    char *out = folded.data();
+    int i = 0;
+    for (; i < size && uchar(text[i]) < 0x80; ++i) out[i] = char(TurkishFoldChar(uchar(text[i])));
+    if (i < size) folded = TurkishFold(QString::fromUtf8(text, size)).toUtf8();
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 

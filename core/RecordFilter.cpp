@@ -1,6 +1,7 @@
 #include "core/RecordFilter.h"
 
 #include "core/OrvekError.h"
+#include "core/TurkishCase.h"
 
 #include <QCollator>
 #include <QDate>
@@ -46,38 +47,11 @@ bool holds(Op op, int cmp)
     return false;
 }
 
-inline char16_t foldUnit(char16_t c)
-{
-    if (c < 0x80) {
-        if (c >= u'A' && c <= u'Z') return c == u'I' ? char16_t(0x0131) : char16_t(c + 32);
-        return c;
-    }
-    if (c == 0x0130) return u'i'; // İ
-    const char32_t f = QChar::toCaseFolded(char32_t(c));
-    return f <= 0xFFFF ? char16_t(f) : c;
-}
-
 QStringView trimTrailingBlanks(QStringView s)
 {
     qsizetype n = s.size();
     while (n > 0 && s[n - 1] == u' ') --n;
     return s.first(n);
-}
-
-// Folds `s` into `out`, reusing its buffer.
-void foldInto(QStringView s, QString &out)
-{
-    out.resize(s.size());
-    QChar *d = out.data();
-    for (qsizetype i = 0; i < s.size(); ++i) d[i] = QChar(foldUnit(s[i].unicode()));
-}
-
-bool foldedPrefixEquals(QStringView value, QStringView folded)
-{
-    if (value.size() < folded.size()) return false;
-    for (qsizetype i = 0; i < folded.size(); ++i)
-        if (foldUnit(value[i].unicode()) != folded[i].unicode()) return false;
-    return true;
 }
 
 // The text of a text field's value; false for Null.
@@ -205,7 +179,7 @@ struct TextEqualClause : Node {
         const QVariant held = cell(row, column); // v may point into it
         if (!textOf(held, tmp, v)) return false;
         v = trimTrailingBlanks(v);
-        bool eq = v.size() == folded.size() && foldedPrefixEquals(v, folded);
+        bool eq = v.size() == folded.size() && TurkishFoldStartsWith(v, folded);
         return eq != negate;
     }
 };
@@ -223,7 +197,7 @@ struct TextOrderClause : Node {
         QStringView v;
         const QVariant held = cell(row, column); // v may point into it
         if (!textOf(held, tmp, v)) return false;
-        foldInto(trimTrailingBlanks(v), scratch);
+        TurkishFoldInto(trimTrailingBlanks(v), scratch);
         int cmp = 0;
         if (scratch != folded) {
             cmp = collator->compare(scratch, folded);
@@ -242,7 +216,7 @@ struct TextPrefixClause : Node {
         QStringView v;
         const QVariant held = cell(row, column); // v may point into it
         if (!textOf(held, tmp, v)) return false;
-        return foldedPrefixEquals(v, folded);
+        return TurkishFoldStartsWith(v, folded);
     }
 };
 
@@ -258,7 +232,7 @@ struct TextContainsClause : Node {
         if (!textOf(held, tmp, v)) return false;
         if (folded.isEmpty()) return true;
         if (v.size() < folded.size()) return false;
-        foldInto(v, scratch);
+        TurkishFoldInto(v, scratch);
         return QStringView(scratch).contains(folded);
     }
 };
@@ -741,11 +715,4 @@ void SetFilterText(RecordSet &set, const QString &text)
         set.clearFilter();
     else
         set.setFilter(f.predicate());
-}
-
-QString TurkishFold(QStringView text)
-{
-    QString out;
-    recordfilter::foldInto(text, out);
-    return out;
 }

@@ -16,11 +16,11 @@
 // Keywords are matched without case. The text is parsed and checked against the field types
 // once; evaluation never fails. Every comparison with a Null value is false.
 //
-// Text fields: compared without case by Turkish rules (I/ı and İ/i are pairs), trailing blanks
-// ignored; < and > follow the Turkish alphabet. A number literal is compared as the text it is
-// written as; a date literal is refused. LIKE takes * or % as its wildcard, at the end of the
-// pattern ('Ay*') or at both ends ('*şe*'); without a wildcard it is an equality test. LIKE
-// works on text fields only.
+// Text fields: compared without case by the rule of core/TurkishCase.h (i, ı, I and İ are one
+// letter; ş and s are two), trailing blanks ignored; < and > follow the Turkish alphabet. A
+// number literal is compared as the text it is written as; a date literal is refused. LIKE
+// takes * or % as its wildcard, at the end of the pattern ('Ay*') or at both ends ('*şe*');
+// without a wildcard it is an equality test. LIKE works on text fields only.
 // Number fields: a number, or a text that holds one ('12,5' or '12.5').
 // Date fields (QDate, QDateTime): a date literal or a text date ('15.03.1980', '15/03/1980');
 // a date stands for midnight of its day, so a date-time field equals it only at 00:00:00.
@@ -59,7 +59,3 @@ private:
 // Sets the filter of `set` to `text`: a blank text removes the filter, any other text is
 // compiled first, so a text that throws leaves the set's filter as it was.
 void SetFilterText(RecordSet &set, const QString &text);
-
-// Turkish case folding used by the text comparisons: "IŞIK", "Işık" and "ışık" fold alike,
-// "İNCİ" and "inci" fold alike, "I" and "i" do not.
-QString TurkishFold(QStringView text);

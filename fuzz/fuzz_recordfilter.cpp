@@ -6,6 +6,7 @@
 #include "core/OrvekError.h"
 #include "core/RecordFilter.h"
 #include "core/RecordSet.h"
+#include "core/TurkishCase.h"
 #include "messaging/FilterBuilder.h"
 
 #include <QDate>

@@ -29,7 +29,7 @@ RecordSet EmptyInboxSet();
 RecordSet EmptyInboxCountSet();
 
 // Messages stored from 00:00:01 of `from` to 23:59:59 of `to` whose text begins with
-// `keyword` (literally, without letter case the Turkish way: TurkishFold; an empty keyword
+// `keyword` (literally, without letter case: TurkishFold of core/TurkishCase.h; an empty keyword
 // keeps every text).
 struct InboxFilter {
     QDate from;

@@ -12,6 +12,7 @@
 #include "core/LocalDb.h"
 #include "core/Normalizers.h"
 #include "core/OrvekError.h"
+#include "core/TurkishCase.h"
 #include "core/ValueText.h"
 #include "kovaset/GathwinList.h"
 #include "kovaset/InteractiveText.h"
@@ -100,14 +101,9 @@ QString chopTrailingBlanks(const QString &s)
     return s.left(last);
 }
 
-// The compared form of a text without letter case: upper case, with the Turkish dotted
-// capital read as I, so "ışık", "işik", "IŞIK" and "İŞİK" are one text.
-QString caseless(const QString &s)
-{
-    QString u = chopTrailingBlanks(s).toUpper();
-    u.replace(QChar(0x0130), QLatin1Char('I'));
-    return u;
-}
+// The compared form of a text without letter case (TurkishFold), trailing blanks left out, so
+// "ışık", "işik", "IŞIK" and "İŞİK" are one text.
+QString caseless(const QString &s) { return TurkishFold(chopTrailingBlanks(s)); }
 
 // A number as the ERP or a sender writes it (C form, "120.5"); false when it is none.
 bool numberOf(const QVariant &v, double &out)
@@ -419,7 +415,10 @@ bool findRule(InteractiveContext &ctx, const QString &keyword, RuleRow &rule)
         }
         return readRule(q, rule);
     };
-    if (read(st->byKeyword, {KeywordUpper(keyword)})) return true;
+    // Keywords are stored in ASCII capitals (the editor's KeywordUpper): the word folded and then
+    // in those capitals is the stored spelling of the keyword it equals without case, so
+    // "bakıye" and "BAKİYE" find the rule "BAKIYE", and "şeker" does not find "SEKER".
+    if (read(st->byKeyword, {KeywordUpper(TurkishFold(keyword))})) return true;
     return read(st->byDefault, {});
 }
 

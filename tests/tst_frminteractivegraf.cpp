@@ -4,6 +4,7 @@
 #include "interactive/frmInteractiveGraf.h"
 #include "shell/DataGrid.h"
 #include "shell/WorkArea.h"
+#include "tests/support/CaseTable.h"
 #include "tests/support/Controls.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Recorders.h"
@@ -110,6 +111,8 @@ private slots:
     void dayBounds();
     void keywords_data();
     void keywords();
+    void caseTable_data();
+    void caseTable();
     void deleteSelectedUnderFilter();
     void deleteGates();
     void deleteAll();
@@ -239,6 +242,41 @@ void TestFrmInteractiveGraf::keywords()
     qreal total = 0;
     for (qreal v : w->BarValues()) total += v;
     QCOMPARE(int(total), messages.size());
+    QCOMPARE(env.prompts.count(), 0);
+}
+
+void TestFrmInteractiveGraf::caseTable_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QString>("label");
+    for (const CaseWord &w : CaseTable())
+        for (const QString &s : w.spellings)
+            QTest::addRow("%s", qPrintable(s))
+                << s << w.spellings + QStringList{w.spellings.last()} << w.spellings.last();
+}
+
+// Typed in the keyword box, any spelling finds the word's every spelling, and the chart shows
+// them as one bar named by the most frequent spelling.
+void TestFrmInteractiveGraf::caseTable()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, found);
+    QFETCH(QString, label);
+    Env env;
+    QStringList words;
+    for (const CaseWord &w : CaseTable()) words << w.spellings << w.apart;
+    words.removeDuplicates();
+    for (const CaseWord &w : CaseTable()) words << w.spellings.last(); // the most frequent spelling
+    for (const QString &m : std::as_const(words)) env.message(today("10:00:00"), m);
+    frmInteractiveGraf *w = env.open();
+    filterBy(w, QDate::currentDate(), QDate::currentDate(), keyword);
+    QStringList got = column(w->rs1(), kInboxMsg);
+    got.sort();
+    found.sort();
+    QCOMPARE(got, found);
+    QCOMPARE(w->BarValues(), QList<qreal>({qreal(found.size())}));
+    QCOMPARE(w->BarLabels(), QStringList({label}));
     QCOMPARE(env.prompts.count(), 0);
 }
 

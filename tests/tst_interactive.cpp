@@ -5,6 +5,7 @@
 #include "core/OrvekError.h"
 #include "core/Templates.h"
 #include "interactive/InteractiveInbox.h"
+#include "tests/support/CaseTable.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/Fixtures.h"
 
@@ -86,6 +87,8 @@ private slots:
     void turkishCaseFilter();
     void turkishCaseCounts_data();
     void turkishCaseCounts();
+    void caseTable_data();
+    void caseTable();
     void answerOfMessage();
     void updateAfterOtherWriters();
     void updateShowsWhatIsStored_data();
@@ -371,16 +374,16 @@ void TestInteractive::turkishCaseFilter_data()
     QTest::newRow("şe") << "şe" << QStringList({"ŞEKER KAMPANYASI", "şeker", "Şeker fiyatı"});
     QTest::newRow("ŞE") << "ŞE" << QStringList({"ŞEKER KAMPANYASI", "şeker", "Şeker fiyatı"});
     QTest::newRow("se is not şe") << "se" << QStringList({"seker"});
-    QTest::newRow("ılı: I is the capital of ı") << "ılı" << QStringList({"ılık", "ILIK su"});
-    QTest::newRow("ILI") << "ILI" << QStringList({"ılık", "ILIK su"});
-    QTest::newRow("ili: not ILIK") << "ili" << QStringList({"ilik"});
-    QTest::newRow("inci: İ is the capital of i") << "inci" << QStringList({"inci kefali", "İNCİ"});
-    QTest::newRow("İNCİ") << "İNCİ" << QStringList({"inci kefali", "İNCİ"});
-    QTest::newRow("INCI: not İNCİ") << "INCI" << QStringList({"INCI"});
+    QTest::newRow("ılı: i, ı, I and İ are one letter") << "ılı" << QStringList({"ilik", "ılık", "ILIK su"});
+    QTest::newRow("ILI") << "ILI" << QStringList({"ilik", "ılık", "ILIK su"});
+    QTest::newRow("ili") << "ili" << QStringList({"ilik", "ılık", "ILIK su"});
+    QTest::newRow("inci") << "inci" << QStringList({"INCI", "inci kefali", "İNCİ"});
+    QTest::newRow("İNCİ") << "İNCİ" << QStringList({"INCI", "inci kefali", "İNCİ"});
+    QTest::newRow("INCI") << "INCI" << QStringList({"INCI", "inci kefali", "İNCİ"});
     QTest::newRow("ış") << "ış" << QStringList({"Işık"});
     QTest::newRow("is") << "is" << QStringList({"istanbul", "İstanbul"});
-    QTest::newRow("bil") << "bil" << QStringList({"bilgi"});
-    QTest::newRow("BIL") << "BIL" << QStringList({"BILGI"});
+    QTest::newRow("bil") << "bil" << QStringList({"bilgi", "BILGI"});
+    QTest::newRow("BIL") << "BIL" << QStringList({"bilgi", "BILGI"});
     QTest::newRow("çiç") << "çiç" << QStringList({"ÇİÇEK", "Çiçek"});
     QTest::newRow("ÖĞR") << "ÖĞR" << QStringList({"ÖĞRENCİ", "Öğrenci"});
     QTest::newRow("gül") << "gül" << QStringList({"gül", "GÜL"});
@@ -413,8 +416,8 @@ void TestInteractive::turkishCaseCounts_data()
         << QStringList({"şeker", "ŞEKER", "Şeker", "ŞEKER"}) << "" << QStringList({"4 ŞEKER"});
     QTest::newRow("equally frequent: the first stored")
         << QStringList({"EVET", "Evet", "evet", "Evet", "EVET"}) << "" << QStringList({"5 EVET"});
-    QTest::newRow("I/ı and İ/i") << QStringList({"ILIK", "ılık", "İNCİ", "inci", "BILGI", "bilgi", "INCI"}) << ""
-                                 << QStringList({"1 bilgi", "1 BILGI", "2 İNCİ", "2 ILIK", "1 INCI"});
+    QTest::newRow("i, ı, I and İ") << QStringList({"ILIK", "ılık", "İNCİ", "inci", "BILGI", "bilgi", "INCI"}) << ""
+                                   << QStringList({"2 BILGI", "2 ILIK", "3 İNCİ"});
     QTest::newRow("Ş Ğ Ü Ö Ç") << QStringList({"çağ", "ÇAĞ", "Öğün", "ÖĞÜN", "şüphe", "ŞÜPHE", "süphe"}) << ""
                                << QStringList({"1 süphe", "2 çağ", "2 Öğün", "2 şüphe"});
     QTest::newRow("Null texts apart, first")
@@ -442,6 +445,41 @@ void TestInteractive::turkishCaseCounts()
                    (name.isNull() ? QStringLiteral("<null>") : name.toString());
     }
     QCOMPARE(got, groups);
+}
+
+void TestInteractive::caseTable_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QString>("group");
+    for (const CaseWord &w : CaseTable())
+        for (const QString &s : w.spellings)
+            QTest::addRow("%s", qPrintable(s))
+                << s << w.spellings + QStringList{w.spellings.last()}
+                << QStringLiteral("%1 %2").arg(w.spellings.size() + 1).arg(w.spellings.last());
+}
+
+// The keyword filter finds every spelling of the word and no word a letter away; the chart
+// counts them as one bar, named by the most frequent spelling.
+void TestInteractive::caseTable()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, found);
+    QFETCH(QString, group);
+    ProgramFolderFixture fx;
+    QStringList words;
+    for (const CaseWord &w : CaseTable()) words << w.spellings << w.apart;
+    words.removeDuplicates();
+    for (const CaseWord &w : CaseTable()) words << w.spellings.last(); // the most frequent spelling
+    for (const QString &m : std::as_const(words)) addMessage(fx, "2026-04-01 10:00:00", "1", m);
+    const InboxFilter f{QDate(2026, 4, 1), QDate(2026, 4, 1), keyword};
+    QStringList got = texts(LoadInboxMessages(f), kInboxMsg);
+    got.sort();
+    found.sort();
+    QCOMPARE(got, found);
+    const RecordSet counts = LoadInboxCounts(f);
+    QCOMPARE(counts.rowCount(), 1);
+    QCOMPARE(counts.value(0, 0).toString() + u' ' + counts.value(0, 1).toString(), group);
 }
 
 void TestInteractive::answerOfMessage()

@@ -9,6 +9,7 @@
 #include "core/LocalDb.h"
 #include "core/OrvekError.h"
 #include "kovaset/InteractiveCycle.h"
+#include "tests/support/CaseTable.h"
 #include "tests/support/ErpStandIn.h"
 #include "tests/support/FakeGateway.h"
 #include "tests/support/FakeGathwin.h"
@@ -132,6 +133,8 @@ private slots:
 
     void cycle_data();
     void cycle();
+    void keywordCaseTable_data();
+    void keywordCaseTable();
     void rowsOfOneAnswer();
     void switchedOffServiceIsNotAsked();
     void storeFailureKeepsMessagesInJournal_data();
@@ -324,6 +327,17 @@ void TestInteractiveCycle::cycle_data()
         << "gwuser"
         << "1" << QStringList{"905551112233|unvan ışık tekstil a.ş."} << QStringList{"5551112233|Hesap: 120.002"}
         << QStringList{"100001|Hesap: 120.002|01"} << QStringList{"1|Hesap: 120.002"} << 1 << "";
+    QTest::newRow("by text value in other spellings")
+        << "2"
+        << "" << QStringList{"905551112233|Unvan IŞIK TEKSTIL A.Ş."} << "" << none << ""
+        << "gwuser"
+        << "1" << QStringList{"905551112233|Unvan IŞIK TEKSTIL A.Ş."} << QStringList{"5551112233|Hesap: 120.002"}
+        << QStringList{"100001|Hesap: 120.002|01"} << QStringList{"1|Hesap: 120.002"} << 1 << "";
+    QTest::newRow("by text value: s is not ş")
+        << "2"
+        << "" << QStringList{"905551112233|UNVAN isik tekstil a.s."} << "" << none << ""
+        << "gwuser"
+        << "1" << QStringList{"905551112233|UNVAN isik tekstil a.s."} << none << none << none << 1 << "";
     QTest::newRow("by value, one fetch for three answers")
         << "2"
         << "" << QStringList{"905321234567|HESAP 120.001", "905551112233|hesap 120.004  ", "905551112234|HESAP 999"}
@@ -433,6 +447,49 @@ void TestInteractiveCycle::cycle()
         QVERIFY2(rig.log.isEmpty(), qPrintable(rig.log.join('\n')));
     else
         QVERIFY2(rig.log.join('\n').contains(logHas), qPrintable(rig.log.join('\n')));
+}
+
+void TestInteractiveCycle::keywordCaseTable_data()
+{
+    QTest::addColumn<QString>("answer"); // of the rule, to every spelling of its keyword
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QStringList>("spellings");
+    QTest::addColumn<QStringList>("apart");
+    for (const CaseWord &w : CaseTable()) {
+        const QString keyword = w.spellings.first();
+        bool ascii = true;
+        for (QChar c : keyword) ascii = ascii && c.unicode() < 0x80;
+        if (!ascii) continue; // keywords are ASCII capitals
+        QStringList setup;
+        QString answer = QStringLiteral("Sayin Ayse, bakiyeniz: 1250,75 TL"); // the rule of the fixture
+        if (keyword != QLatin1String("BAKIYE")) {
+            answer = keyword + QStringLiteral(" kurali");
+            setup << QStringLiteral("INSERT INTO tbl_int_parametre VALUES ('%1','0','BakiyeMesaj','','Metin','x','1',"
+                                    "'%2','-1')")
+                         .arg(keyword, answer);
+        }
+        QTest::addRow("%s", qPrintable(keyword)) << answer << setup << w.spellings << w.apart;
+    }
+}
+
+// A keyword rule answers its keyword in every spelling, as the inbox filter finds it, and no
+// word a letter away (here the silent default rule takes those).
+void TestInteractiveCycle::keywordCaseTable()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, spellings);
+    QFETCH(QStringList, apart);
+    CycleRig rig("2", "");
+    for (const QString &sql : setup) rig.fx.exec(sql);
+    for (const QString &m : spellings + apart) rig.service.queueUnread(QStringLiteral("905321234567"), m);
+    InteractiveStart(rig.ctx);
+    QStringList bodies;
+    for (int i = 0; i < spellings.size(); ++i) bodies << sendBody(QStringLiteral("5321234567"), answer);
+    QCOMPARE(rig.sendBodies(), bodies);
+    QStringList answered;
+    for (int i = 0; i < spellings.size(); ++i) answered << QStringLiteral("%1|%2").arg(i + 1).arg(answer);
+    QCOMPARE(rig.table("SELECT gelenid, donusmesaj FROM tbl_int_donus ORDER BY id"), answered);
 }
 
 void TestInteractiveCycle::rowsOfOneAnswer()
@@ -774,18 +831,29 @@ void TestInteractiveCycle::stopBeforeEveryRequest()
 void TestInteractiveCycle::leftMessagesAnsweredOnceAtStart_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::addColumn<QString>("service");     // flg_interaktif
-    QTest::addColumn<QString>("firstReply");  // the gateway's reply to the first send ("": accepted)
-    QTest::addColumn<QStringList>("first");   // numbers answered by the first pass, in order
-    QTest::addColumn<QStringList>("second");  // by a second pass
+    QTest::addColumn<QString>("service");    // flg_interaktif
+    QTest::addColumn<QString>("firstReply"); // the gateway's reply to the first send ("": accepted)
+    QTest::addColumn<QStringList>("first");  // numbers answered by the first pass, in order
+    QTest::addColumn<QStringList>("second"); // by a second pass
     const QStringList left{"5321000006", "5321000001"};
-    QTest::newRow("single answer") << "1" << "1" << "" << left << QStringList{};
-    QTest::newRow("keyword rules") << "2" << "1" << "" << left << QStringList{};
-    QTest::newRow("no answer mode") << "0" << "1" << "" << QStringList{} << QStringList{};
-    QTest::newRow("service off") << "1" << "0" << "" << QStringList{} << QStringList{};
-    QTest::newRow("refused: nothing went out") << "1" << "1" << "01" << left << QStringList{"5321000006"};
-    QTest::newRow("unclear reply: it may have gone out")
-        << "1" << "1" << "<html>502 Bad Gateway</html>" << left << QStringList{};
+    QTest::newRow("single answer") << "1"
+                                   << "1"
+                                   << "" << left << QStringList{};
+    QTest::newRow("keyword rules") << "2"
+                                   << "1"
+                                   << "" << left << QStringList{};
+    QTest::newRow("no answer mode") << "0"
+                                    << "1"
+                                    << "" << QStringList{} << QStringList{};
+    QTest::newRow("service off") << "1"
+                                 << "0"
+                                 << "" << QStringList{} << QStringList{};
+    QTest::newRow("refused: nothing went out") << "1"
+                                               << "1"
+                                               << "01" << left << QStringList{"5321000006"};
+    QTest::newRow("unclear reply: it may have gone out") << "1"
+                                                         << "1"
+                                                         << "<html>502 Bad Gateway</html>" << left << QStringList{};
 }
 
 // What a stop or a crash left unanswered is answered once at the next start, in arrival

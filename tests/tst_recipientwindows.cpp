@@ -611,12 +611,14 @@ void TestRecipientWindows::filterAppliedRefusedAndRemoved()
     QTest::mouseClick(Control<QPushButton>(w, "Command3"), Qt::LeftButton);
     QCOMPARE(DataGrid1->caption(), title.arg(5));
 
-    // Turkish case: 'i*' is İsmail, not Irmak.
-    addLine(w, Control<QRadioButton>(w, "Option1"), "YetkiliAdi", "like", "i*");
+    // Without letter case i, ı, I and İ are one letter: 'ı*' is İsmail and Irmak.
+    addLine(w, Control<QRadioButton>(w, "Option1"), "YetkiliAdi", "like", "ı*");
     QTest::mouseClick(Command2, Qt::LeftButton);
-    QCOMPARE(DataGrid1->caption(), title.arg(1));
-    QCOMPARE(view->model()->rowCount(), 1);
-    QCOMPARE(view->model()->index(0, 3).data().toString(), QStringLiteral("İsmail"));
+    QCOMPARE(DataGrid1->caption(), title.arg(2));
+    QCOMPARE(view->model()->rowCount(), 2);
+    QStringList names{view->model()->index(0, 3).data().toString(), view->model()->index(1, 3).data().toString()};
+    names.sort();
+    QCOMPARE(names, QStringList({"Irmak", "İsmail"}));
     QCOMPARE(header->sectionSize(1), 333);
 
     // Two lines must both hold: women born before 1980.

@@ -2,6 +2,7 @@
 #include "core/RecordFilter.h"
 #include "core/RecordSet.h"
 #include "messaging/FilterBuilder.h"
+#include "tests/support/CaseTable.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -72,8 +73,8 @@ const QString kRefusedPrefix = QStringLiteral(
 class TestRecordFilter : public QObject {
     Q_OBJECT
 private slots:
-    void turkishFold_data();
-    void turkishFold();
+    void builderCaseTable_data();
+    void builderCaseTable();
     void filters_data();
     void filters();
     void refused_data();
@@ -93,31 +94,39 @@ private slots:
     void gridCaption();
 };
 
-void TestRecordFilter::turkishFold_data()
+void TestRecordFilter::builderCaseTable_data()
 {
-    QTest::addColumn<QString>("a");
-    QTest::addColumn<QString>("b");
-    QTest::addColumn<bool>("same");
-    QTest::newRow("I and ı") << "IŞIK"
-                             << "ışık" << true;
-    QTest::newRow("İ and i") << "İNCİ"
-                             << "inci" << true;
-    QTest::newRow("I is not i") << "INCI"
-                                << "inci" << false;
-    QTest::newRow("İ is not ı") << "İ"
-                                << "ı" << false;
-    QTest::newRow("other letters") << "ÇĞÖŞÜ"
-                                   << "çğöşü" << true;
-    QTest::newRow("ascii") << "Hello World 123"
-                           << "hello world 123" << true;
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("shown");
+    for (const CaseWord &w : CaseTable())
+        for (const QString &s : w.spellings)
+            for (const char *op : {"=", "like"})
+                QTest::addRow("%s %s", op, qPrintable(s)) << QString::fromLatin1(op) << s << w.spellings;
 }
 
-void TestRecordFilter::turkishFold()
+// A recipient filter condition made by the builder finds every spelling of its value and no
+// word a letter away.
+void TestRecordFilter::builderCaseTable()
 {
-    QFETCH(QString, a);
-    QFETCH(QString, b);
-    QFETCH(bool, same);
-    QCOMPARE(TurkishFold(a) == TurkishFold(b), same);
+    QFETCH(QString, op);
+    QFETCH(QString, value);
+    QFETCH(QStringList, shown);
+    RecordSet set;
+    set.appendField(QStringLiteral("Adi"));
+    QStringList words;
+    for (const CaseWord &w : CaseTable()) words << w.spellings << w.apart;
+    words.removeDuplicates();
+    for (const QString &s : std::as_const(words)) set.addRow({s});
+    const FilterLineInput line =
+        BuildFilterLine(FilterValueType::Text, QStringLiteral("Adi"), op, op == "like" ? value + u'*' : value, {});
+    QVERIFY(line.ok());
+    QCOMPARE(int(ApplyFilterLines(set, {line.line}).status), int(FilterApplyResult::Status::Applied));
+    QStringList got;
+    for (int i = 0; i < set.rowCount(); ++i) got << set.value(i, 0).toString();
+    got.sort();
+    shown.sort();
+    QCOMPARE(got, shown);
 }
 
 void TestRecordFilter::filters_data()
@@ -141,12 +150,14 @@ void TestRecordFilter::filters_data()
                                          << "1,2";
     QTest::newRow("dotted i matches İ") << "Unvan1 like 'inci*'"
                                         << "3";
-    QTest::newRow("I does not match İ") << "Unvan1 like 'INCI*'"
-                                        << "";
+    QTest::newRow("capital I matches İ") << "Unvan1 like 'INCI*'"
+                                         << "3";
     QTest::newRow("equality without case") << "YetkiliAdi = 'ismail'"
                                            << "1";
-    QTest::newRow("ISMAIL is not İsmail") << "YetkiliAdi = 'ISMAIL'"
-                                          << "";
+    QTest::newRow("ISMAIL is İsmail") << "YetkiliAdi = 'ISMAIL'"
+                                      << "1";
+    QTest::newRow("ç is not c") << "Unvan1 like 'cag*'"
+                                << "";
     QTest::newRow("contains") << "Unvan1 like '*TEKSTİL*'"
                               << "1";
     QTest::newRow("percent wildcards") << "Unvan1 like '%pamuk%'"
@@ -325,10 +336,11 @@ void TestRecordFilter::rowsAddedLaterFollowTheFilter()
 {
     RecordSet set = fixture();
     SetFilterText(set, "YetkiliAdi like 'ı*'");
-    QCOMPARE(visibleRows(set), QStringLiteral("2"));
+    QCOMPARE(visibleRows(set), QStringLiteral("1,2"));
     set.addRow({"120.008", "Yeni", "ILGAZ", 1.0});
-    set.addRow({"120.009", "Yeni", "İlkay", 1.0});
-    QCOMPARE(visibleRows(set), QStringLiteral("2,7"));
+    set.addRow({"120.009", "Yeni", "Umut", 1.0});
+    set.addRow({"120.010", "Yeni", "ilkay", 1.0});
+    QCOMPARE(visibleRows(set), QStringLiteral("1,2,7,9"));
 }
 
 void TestRecordFilter::operatorLists()
