@@ -1,6 +1,7 @@
 #include "core/RecipientMerge.h"
 
 #include "core/AppState.h"
+#include "core/KeptStorage.h"
 #include "core/Normalizers.h"
 #include "core/OrvekError.h"
 #include "core/ValueText.h"
@@ -249,10 +250,19 @@ UsedNumbers::UsedNumbers()
 
 UsedNumbers::~UsedNumbers()
 {
-    // Only the larger room is kept: one thread's spare is that of its longest list.
+    // Only the larger room is kept: one thread's spare is that of its longest list, up to
+    // kKeptUsedNumbersBytes. A larger table is let go now, not kept until the program ends.
     std::vector<quint32> &spare = spareSlots();
-    if (m_slots.capacity() > spare.capacity()) std::swap(m_slots, spare);
+    const size_t bytes = m_slots.capacity() * sizeof(quint32);
+    if (bytes > kKeptUsedNumbersBytes) {
+        m_slots = std::vector<quint32>();
+        ReturnFreedMemory(bytes);
+    } else if (m_slots.capacity() > spare.capacity()) {
+        std::swap(m_slots, spare);
+    }
 }
+
+size_t UsedNumbers::keptBytes() { return spareSlots().capacity() * sizeof(quint32); }
 
 std::vector<quint32> &UsedNumbers::spareSlots()
 {

@@ -805,6 +805,24 @@ size_t RecordSet::rowCapacity() const
     return rows;
 }
 
+size_t RecordSet::storageBytes() const
+{
+    size_t bytes = m_columns.capacity() * sizeof(Column);
+    for (const Column &c : m_columns) {
+        bytes += c.tags.capacity() * sizeof(quint8) + c.texts.capacity() * sizeof(TextRef) +
+                 c.days.capacity() * sizeof(qint64) + c.numbers.capacity() * sizeof(double) +
+                 c.values.capacity() * sizeof(QVariant);
+    }
+    const auto blockBytes = [](const std::vector<QString> &blocks) {
+        size_t n = blocks.capacity() * sizeof(QString);
+        for (const QString &block : blocks) n += size_t(block.capacity()) * sizeof(char16_t);
+        return n;
+    };
+    bytes += blockBytes(m_blocks) + blockBytes(m_spareBlocks);
+    bytes += (m_order.capacity() + m_visible.capacity()) * sizeof(int);
+    return bytes;
+}
+
 // ---- RecordSet: loading cell by cell --------------------------------------------------------
 
 void RecordSet::checkTextSize(int column, qsizetype length)
