@@ -550,7 +550,7 @@ double keptStorageMb()
 //                (nothing given back by the benchmark);
 //   keptMB       rssAfterMB - rssBeforeMB;
 //   keptStorageMB  what the send list, the basket and the table of used numbers keep for
-//                the next send (core/KeptStorage.h).
+//                the next send (core/LargeStorage.h).
 // The time is the road's, from "İleri >>" to its closed windows.
 void BM_RoadMemory(benchmark::State &state)
 {

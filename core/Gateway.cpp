@@ -3,7 +3,7 @@
 #include "ServiceAddresses.h"
 #include "core/AppState.h"
 #include "core/HttpPoster.h"
-#include "core/KeptStorage.h"
+#include "core/LargeStorage.h"
 #include "core/Normalizers.h"
 #include "core/OrvekError.h"
 #include "core/XmlText.h"
@@ -124,8 +124,8 @@ void Gateway::clearsmsbasket()
 
 void Gateway::reserveBasket(int rows)
 {
-    m_basket.texts.reserve(size_t(rows));
-    m_basket.numbers.reserve(size_t(rows));
+    ReserveLarge(m_basket.texts, size_t(rows));
+    ReserveLarge(m_basket.numbers, size_t(rows));
     m_basket.asGsmText.reserve(size_t(rows));
 }
 

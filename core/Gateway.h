@@ -41,7 +41,7 @@ public:
 
     Gateway();
     // The basket's storage goes back to the thread, emptied, for the next Gateway it makes;
-    // storage over kKeptBasketBytes (core/KeptStorage.h) is freed instead.
+    // storage over kKeptBasketBytes (core/LargeStorage.h) is freed instead.
     ~Gateway();
     Gateway(const Gateway &) = default;
     Gateway &operator=(const Gateway &) = default;
@@ -99,7 +99,7 @@ public:
     // Room for `rows` rows, so that a long list fills the basket without reallocations.
     void reserveBasket(int rows);
     // Bytes of the basket storage this thread keeps for its next gateway: that of the
-    // longest basket let go, unless it took more than kKeptBasketBytes (core/KeptStorage.h).
+    // longest basket let go, unless it took more than kKeptBasketBytes (core/LargeStorage.h).
     static size_t keptBasketBytes();
 
 private:

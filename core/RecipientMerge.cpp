@@ -1,7 +1,7 @@
 #include "core/RecipientMerge.h"
 
 #include "core/AppState.h"
-#include "core/KeptStorage.h"
+#include "core/LargeStorage.h"
 #include "core/Normalizers.h"
 #include "core/OrvekError.h"
 #include "core/ValueText.h"
@@ -290,6 +290,8 @@ void UsedNumbers::grow(qsizetype capacity)
     keys.reserve(size_t(m_count));
     for (const quint32 key : m_slots)
         if (key != kEmpty) keys.push_back(key);
+    m_slots.clear();
+    ReserveLarge(m_slots, size_t(size));
     m_slots.assign(size_t(size), kEmpty);
     m_shift = shift;
     m_count = 0;

@@ -77,7 +77,7 @@ class UsedNumbers {
 public:
     // A new table takes the room of the last one its thread let go (its slots are written
     // anew), so each merge does not fault in a fresh table. Room over kKeptUsedNumbersBytes
-    // (core/KeptStorage.h) is freed when its table ends instead of kept.
+    // (core/LargeStorage.h) is freed when its table ends instead of kept.
     UsedNumbers();
     ~UsedNumbers();
     // Bytes of the room this thread keeps for its next table.

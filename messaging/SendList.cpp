@@ -1,6 +1,6 @@
 #include "messaging/SendList.h"
 
-#include "core/KeptStorage.h"
+#include "core/LargeStorage.h"
 
 #include <utility>
 

@@ -26,7 +26,7 @@ public:
     explicit SendListModel(QObject *parent = nullptr);
     // The list's storage, emptied, stays with the thread for its next model; of two models
     // that end, the one with room for more rows is kept. Storage over kKeptSendListBytes
-    // (core/KeptStorage.h) is let go instead. A text read from the list before keeps its
+    // (core/LargeStorage.h) is let go instead. A text read from the list before keeps its
     // characters (RecordSet::clearKeepingStorage).
     ~SendListModel() override;
     // Bytes of the storage the thread keeps for its next model.

@@ -3,7 +3,7 @@
 // stays for reuse, a very large one's is let go, also when it grew from an earlier spare.
 
 #include "core/Gateway.h"
-#include "core/KeptStorage.h"
+#include "core/LargeStorage.h"
 #include "core/RecipientMerge.h"
 #include "messaging/SendList.h"
 
