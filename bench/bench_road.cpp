@@ -18,11 +18,13 @@
 //                    "İleri >>" in the contact person window (send screen shown, its account
 //                    request, the merge filling it), then "Gönder" confirmed, up to the box
 //                    that tells the send was accepted and logged.
+//   BM_RoadMemory    the resident memory before a road and once its windows are closed, with
+//                    the gateway in a process of its own (see there).
 //
-// Each case reports peakRssMB, the process's peak so far; BM_Road also its own peak, ownPeakMB
-// (from the memory before the first road of that size: storage kept between sends counts),
-// against allowedMB, twice its request (requestMB) and the recipient list the window loaded
-// (recipientsMB). Run one size per process to read the memory of that size, e.g.
+// The other cases report peakRssMB, the process's peak so far; BM_Road also its own peak,
+// ownPeakMB (from the memory before the first road of that size: storage kept between sends
+// counts), against allowedMB, twice its request (requestMB) and the recipient list the window
+// loaded (recipientsMB). Run one size per process to read the memory of that size, e.g.
 //
 //   QT_QPA_PLATFORM=offscreen bench_road --benchmark_filter=/100000 --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
@@ -57,6 +59,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -288,7 +291,7 @@ struct RoadWindows {
     std::unique_ptr<MainWindowFixture> fx;
     frmYetkiliMesaj *window = nullptr;
 
-    RoadWindows(RoadScene &scene, int rows)
+    RoadWindows(RoadScene &scene, int rows, const QString &gatewayUrl = QString())
     {
         fx = std::make_unique<MainWindowFixture>();
         fx->mdi()->resize(1280, 900);
@@ -297,7 +300,7 @@ struct RoadWindows {
         OpenLocalDb();
         scene.erp->configure();
         gCompanyCode = QStringLiteral("01");
-        gGatewayUrl = loopback().fake.url();
+        gGatewayUrl = gatewayUrl.isEmpty() ? loopback().fake.url() : gatewayUrl;
         InstallRecipientHandOver();
         Control<QTreeWidget>(fx->ana(), "TreeView1")->expandAll();
         fx->clickNode(QStringLiteral("YetkiliMesaj"));
@@ -490,6 +493,110 @@ void BM_Road(benchmark::State &state)
     state.counters["recipientsMB"] = recipients;
 }
 
+// ---- Memory left behind ----------------------------------------------------------------
+
+// The stand-alone fake gateway (tools/fake-gateway) in a process of its own: what it keeps of
+// the requests it took does not count in this process's memory.
+struct GatewayProcess {
+    QProcess process;
+    QString url; // empty when it did not start
+
+    GatewayProcess()
+    {
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fake-gateway"),
+                      {QStringLiteral("--credit"), QStringLiteral("100000000")});
+        if (!process.waitForStarted(10000)) return;
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) {}
+        url = QString::fromUtf8(process.readLine()).trimmed();
+    }
+    ~GatewayProcess()
+    {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+};
+
+// One road as BM_Road runs it, up to the box after the accepted send; its windows are closed
+// again when it returns. False when the window did not load or the send was not accepted.
+bool roadOnce(RoadScene &scene, int rows, const QString &gatewayUrl)
+{
+    RoadWindows windows(scene, rows, gatewayUrl);
+    if (!windows.window) return false;
+    bool accepted = false;
+    Prompt::setHandler([&](const QString &text, PromptIcon, const QString &, PromptButtons buttons) {
+        if (text == SentText() || text == SentWithOverLimitText()) accepted = true;
+        return buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
+    });
+    Control<QPushButton>(windows.window, "Command4")->click();
+    if (frmSonEkran *screen = WorkForms::find<frmSonEkran>()) Control<QPushButton>(screen, "cmdGonder")->click();
+    Prompt::setHandler(nullptr);
+    return accepted;
+}
+
+// The storage the send's containers keep on this thread for the next send, in MiB.
+double keptStorageMb()
+{
+    return double(SendListModel::keptBytes() + Gateway::keptBasketBytes() + UsedNumbers::keptBytes()) /
+           (1024.0 * 1024.0);
+}
+
+// The resident memory a road leaves behind once its windows are closed. A road of 1,000 rows
+// runs first, untimed: what the first windows of a program make once (styles, fonts, the
+// databases' prepared state) is not the large send's. Then, for each run, with the gateway in
+// another process:
+//   rssBeforeMB  resident memory before the road, the memory freed before given back;
+//   rssPeakMB    the peak from there to the closed windows (0 where the system keeps none);
+//   rssAfterMB   resident memory once the windows are closed, as the program leaves it
+//                (nothing given back by the benchmark);
+//   keptMB       rssAfterMB - rssBeforeMB;
+//   keptStorageMB  what the send list, the basket and the table of used numbers keep for
+//                the next send (core/LargeStorage.h).
+// The time is the road's, from "İleri >>" to its closed windows.
+void BM_RoadMemory(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    QTemporaryDir docs;
+    SetDocumentsFolder(docs.path());
+    gOverLimitRecipients = RecordSet();
+    {
+        GatewayProcess gateway;
+        if (gateway.url.isEmpty() || !roadOnce(RoadScene::of(1000), 1000, gateway.url)) {
+            state.SkipWithError("the first road did not go out");
+            SetDocumentsFolder(QString());
+            return;
+        }
+    }
+    RoadScene &scene = RoadScene::of(rows);
+    double before = 0, peak = 0, after = 0;
+    for (auto _ : state) {
+        GatewayProcess gateway;
+        if (gateway.url.isEmpty()) {
+            state.SkipWithError("the fake gateway did not start");
+            break;
+        }
+        ColdMemory();
+        before = CurrentRssMb();
+        const bool peakReset = ResetPeakRss();
+        const qint64 start = steadyNs();
+        const bool sent = roadOnce(scene, rows, gateway.url);
+        const qint64 end = steadyNs();
+        if (!sent) {
+            state.SkipWithError("the send was not accepted");
+            break;
+        }
+        after = CurrentRssMb();
+        peak = peakReset ? PeakSinceResetMb() : 0;
+        state.SetIterationTime(double(end - start) / 1e9);
+    }
+    SetDocumentsFolder(QString());
+    state.counters["rows"] = rows;
+    state.counters["rssBeforeMB"] = before;
+    state.counters["rssPeakMB"] = peak;
+    state.counters["rssAfterMB"] = after;
+    state.counters["keptMB"] = after - before;
+    state.counters["keptStorageMB"] = keptStorageMb();
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -501,6 +608,7 @@ BENCHMARK(BM_GonderFloorRows)->Apply(sizes);
 BENCHMARK(BM_Gonder)->Apply(sizes);
 BENCHMARK(BM_RoadFloor)->Apply(sizes);
 BENCHMARK(BM_Road)->Apply(sizes);
+BENCHMARK(BM_RoadMemory)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

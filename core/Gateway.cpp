@@ -3,6 +3,7 @@
 #include "ServiceAddresses.h"
 #include "core/AppState.h"
 #include "core/HttpPoster.h"
+#include "core/LargeStorage.h"
 #include "core/Normalizers.h"
 #include "core/OrvekError.h"
 #include "core/XmlText.h"
@@ -38,18 +39,32 @@ Gateway::Gateway()
 
 Gateway::~Gateway()
 {
-    // Only the larger storage is kept: one thread's spare is that of its longest basket.
+    // Only the larger storage is kept: one thread's spare is that of its longest basket, up to
+    // kKeptBasketBytes. A larger one is let go now, not kept until the program ends.
     Storage &spare = spareStorage();
-    if (m_basket.capacity() > spare.capacity()) {
+    const size_t bytes = m_basket.bytes();
+    if (bytes > kKeptBasketBytes) {
+        m_basket = Storage();
+        m_basketView = RecordSet();
+        ReturnFreedMemory(bytes);
+    } else if (m_basket.capacity() > spare.capacity()) {
         m_basket.clear();
         std::swap(m_basket, spare);
     }
 }
 
+size_t Gateway::keptBasketBytes() { return spareStorage().bytes(); }
+
 Gateway::Storage &Gateway::spareStorage()
 {
     thread_local Storage spare;
     return spare;
+}
+
+size_t Gateway::Storage::bytes() const
+{
+    return owners.capacity() * sizeof(QString) + (texts.capacity() + numbers.capacity()) * sizeof(Held) +
+           asGsmText.capacity() / 8;
 }
 
 void Gateway::Storage::clear()
@@ -109,8 +124,8 @@ void Gateway::clearsmsbasket()
 
 void Gateway::reserveBasket(int rows)
 {
-    m_basket.texts.reserve(size_t(rows));
-    m_basket.numbers.reserve(size_t(rows));
+    ReserveLarge(m_basket.texts, size_t(rows));
+    ReserveLarge(m_basket.numbers, size_t(rows));
     m_basket.asGsmText.reserve(size_t(rows));
 }
 

@@ -40,7 +40,8 @@ public:
     static constexpr int kNumberSize = 20;   // longest GSM the basket takes
 
     Gateway();
-    // The basket's storage goes back to the thread, emptied, for the next Gateway it makes.
+    // The basket's storage goes back to the thread, emptied, for the next Gateway it makes;
+    // storage over kKeptBasketBytes (core/LargeStorage.h) is freed instead.
     ~Gateway();
     Gateway(const Gateway &) = default;
     Gateway &operator=(const Gateway &) = default;
@@ -97,6 +98,9 @@ public:
     int basketCount() const { return int(m_basket.texts.size()); }
     // Room for `rows` rows, so that a long list fills the basket without reallocations.
     void reserveBasket(int rows);
+    // Bytes of the basket storage this thread keeps for its next gateway: that of the
+    // longest basket let go, unless it took more than kKeptBasketBytes (core/LargeStorage.h).
+    static size_t keptBasketBytes();
 
 private:
     // A value of the basket: `length` characters at `data`, which one of m_basket.owners holds.
@@ -121,6 +125,7 @@ private:
         std::vector<bool> asGsmText; // the MSG is NormalizeGsmText of the text held
         void clear();
         size_t capacity() const { return texts.capacity(); }
+        size_t bytes() const; // the room of the vectors
     };
     static Storage &spareStorage();
     Storage m_basket;

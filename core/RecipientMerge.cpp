@@ -1,6 +1,7 @@
 #include "core/RecipientMerge.h"
 
 #include "core/AppState.h"
+#include "core/LargeStorage.h"
 #include "core/Normalizers.h"
 #include "core/OrvekError.h"
 #include "core/ValueText.h"
@@ -249,10 +250,19 @@ UsedNumbers::UsedNumbers()
 
 UsedNumbers::~UsedNumbers()
 {
-    // Only the larger room is kept: one thread's spare is that of its longest list.
+    // Only the larger room is kept: one thread's spare is that of its longest list, up to
+    // kKeptUsedNumbersBytes. A larger table is let go now, not kept until the program ends.
     std::vector<quint32> &spare = spareSlots();
-    if (m_slots.capacity() > spare.capacity()) std::swap(m_slots, spare);
+    const size_t bytes = m_slots.capacity() * sizeof(quint32);
+    if (bytes > kKeptUsedNumbersBytes) {
+        m_slots = std::vector<quint32>();
+        ReturnFreedMemory(bytes);
+    } else if (m_slots.capacity() > spare.capacity()) {
+        std::swap(m_slots, spare);
+    }
 }
+
+size_t UsedNumbers::keptBytes() { return spareSlots().capacity() * sizeof(quint32); }
 
 std::vector<quint32> &UsedNumbers::spareSlots()
 {
@@ -280,6 +290,8 @@ void UsedNumbers::grow(qsizetype capacity)
     keys.reserve(size_t(m_count));
     for (const quint32 key : m_slots)
         if (key != kEmpty) keys.push_back(key);
+    m_slots.clear();
+    ReserveLarge(m_slots, size_t(size));
     m_slots.assign(size_t(size), kEmpty);
     m_shift = shift;
     m_count = 0;

@@ -76,9 +76,12 @@ QString RecipientNumber(const QVariant &prefix, const QVariant &subscriber);
 class UsedNumbers {
 public:
     // A new table takes the room of the last one its thread let go (its slots are written
-    // anew), so each merge does not fault in a fresh table.
+    // anew), so each merge does not fault in a fresh table. Room over kKeptUsedNumbersBytes
+    // (core/LargeStorage.h) is freed when its table ends instead of kept.
     UsedNumbers();
     ~UsedNumbers();
+    // Bytes of the room this thread keeps for its next table.
+    static size_t keptBytes();
     UsedNumbers(const UsedNumbers &) = default;
     UsedNumbers &operator=(const UsedNumbers &) = default;
 
@@ -88,7 +91,10 @@ public:
         bool mobile = false; // 5 and nine digits: kept by the nine
     };
     static Key keyOf(QStringView number);
-    bool contains(Key key) const { return key.mobile ? containsMobile(quint32(key.value)) : m_others.contains(key.value); }
+    bool contains(Key key) const
+    {
+        return key.mobile ? containsMobile(quint32(key.value)) : m_others.contains(key.value);
+    }
     void add(Key key);
     bool contains(QStringView number) const { return contains(keyOf(number)); }
     void add(QStringView number) { add(keyOf(number)); }

@@ -1,5 +1,6 @@
 #include "core/RecordSet.h"
 
+#include "core/LargeStorage.h"
 #include "core/OrvekError.h"
 
 #include <QDate>
@@ -9,24 +10,11 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <sys/mman.h>
 
 namespace {
 // Text blocks grow from small (small sets stay small) to this many characters (8 MiB).
 constexpr qsizetype kFirstBlock = 512;
 constexpr qsizetype kLargestBlock = qsizetype(1) << 22;
-
-// A large block is written once, text after text: the system is asked for huge pages for the
-// whole 2 MiB pages inside it, so filling it costs one page fault per 2 MiB instead of one per
-// 4 KiB (on a virtual machine each fault is dear). Only advice: nothing changes if the system
-// keeps to small pages.
-void adviseHugePages(const void *data, size_t bytes)
-{
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    const uintptr_t from = (uintptr_t(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t to = (uintptr_t(data) + bytes) & ~(kHugePage - 1);
-    if (to > from) madvise(reinterpret_cast<void *>(from), size_t(to - from), MADV_HUGEPAGE);
-}
 } // namespace
 
 // ---- RecordRow ------------------------------------------------------------------------------
@@ -120,10 +108,10 @@ void RecordSet::spreadOut(Column &c)
     if (!c.uniform) return;
     const size_t n = c.uniformCount;
     if (c.reserved > n) {
-        c.tags.reserve(c.reserved);
-        if (c.kind == Kind::Text) c.texts.reserve(c.reserved);
-        if (c.kind == Kind::Date) c.days.reserve(c.reserved);
-        if (c.kind == Kind::Double) c.numbers.reserve(c.reserved);
+        ReserveLarge(c.tags, c.reserved);
+        if (c.kind == Kind::Text) ReserveLarge(c.texts, c.reserved);
+        if (c.kind == Kind::Date) ReserveLarge(c.days, c.reserved);
+        if (c.kind == Kind::Double) ReserveLarge(c.numbers, c.reserved);
     }
     c.tags.assign(n, c.uniformTag);
     if (c.kind == Kind::Text) c.texts.resize(n);
@@ -238,7 +226,8 @@ RecordSet::TextRef RecordSet::storeText(QStringView text)
             m_spareBlocks.erase(spare);
         } else {
             m_blocks.emplace_back(next, Qt::Uninitialized);
-            adviseHugePages(m_blocks.back().constData(), size_t(next) * sizeof(char16_t));
+            // A large block is written once, text after text.
+            AdviseHugePages(m_blocks.back().constData(), size_t(next) * sizeof(char16_t));
         }
         m_blockUsed = 0;
         m_blockSealed = false;
@@ -685,10 +674,10 @@ void RecordSet::reserve(int rows)
             c.reserved = n; // the room is taken when a cell spreads the column out
             continue;
         }
-        c.tags.reserve(n);
-        if (c.kind == Kind::Text) c.texts.reserve(n);
-        if (c.kind == Kind::Date) c.days.reserve(n);
-        if (c.kind == Kind::Double) c.numbers.reserve(n);
+        ReserveLarge(c.tags, n);
+        if (c.kind == Kind::Text) ReserveLarge(c.texts, n);
+        if (c.kind == Kind::Date) ReserveLarge(c.days, n);
+        if (c.kind == Kind::Double) ReserveLarge(c.numbers, n);
     }
 }
 
@@ -803,6 +792,24 @@ size_t RecordSet::rowCapacity() const
     size_t rows = 0;
     for (const Column &c : m_columns) rows = std::max({rows, c.reserved, c.tags.capacity(), c.values.capacity()});
     return rows;
+}
+
+size_t RecordSet::storageBytes() const
+{
+    size_t bytes = m_columns.capacity() * sizeof(Column);
+    for (const Column &c : m_columns) {
+        bytes += c.tags.capacity() * sizeof(quint8) + c.texts.capacity() * sizeof(TextRef) +
+                 c.days.capacity() * sizeof(qint64) + c.numbers.capacity() * sizeof(double) +
+                 c.values.capacity() * sizeof(QVariant);
+    }
+    const auto blockBytes = [](const std::vector<QString> &blocks) {
+        size_t n = blocks.capacity() * sizeof(QString);
+        for (const QString &block : blocks) n += size_t(block.capacity()) * sizeof(char16_t);
+        return n;
+    };
+    bytes += blockBytes(m_blocks) + blockBytes(m_spareBlocks);
+    bytes += (m_order.capacity() + m_visible.capacity()) * sizeof(int);
+    return bytes;
 }
 
 // ---- RecordSet: loading cell by cell --------------------------------------------------------

@@ -171,6 +171,10 @@ public:
     void clearKeepingStorage();
     // Rows the columns have room for (reserve() or rows held before).
     size_t rowCapacity() const;
+    // Bytes of the set's own storage: the room of its columns and row orders and its text
+    // blocks, spare ones too (a block shared with a text handed out counts whole). Texts held
+    // as the QStrings they came as are not counted.
+    size_t storageBytes() const;
 
     void setFilter(Predicate predicate);
     void clearFilter();

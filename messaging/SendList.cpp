@@ -1,5 +1,7 @@
 #include "messaging/SendList.h"
 
+#include "core/LargeStorage.h"
+
 #include <utility>
 
 RecordSet MakeSendList()
@@ -32,11 +34,18 @@ SendListModel::SendListModel(QObject *parent) : QAbstractTableModel(parent), m_l
 SendListModel::~SendListModel()
 {
     RecordSet &spare = spareList();
-    if (m_list.rowCapacity() > spare.rowCapacity()) {
-        m_list.clearKeepingStorage();
+    m_list.clearKeepingStorage();
+    const size_t bytes = m_list.storageBytes();
+    if (bytes > kKeptSendListBytes) {
+        // A very large list's storage is let go now, not kept until the program ends.
+        m_list.clear();
+        ReturnFreedMemory(bytes);
+    } else if (m_list.rowCapacity() > spare.rowCapacity()) {
         std::swap(m_list, spare);
     }
 }
+
+size_t SendListModel::keptBytes() { return spareList().storageBytes(); }
 
 void SendListModel::setDeferred(bool deferred)
 {

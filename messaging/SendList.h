@@ -25,9 +25,12 @@ public:
     // ~SendListModel), so the list of each send fills memory it already has.
     explicit SendListModel(QObject *parent = nullptr);
     // The list's storage, emptied, stays with the thread for its next model; of two models
-    // that end, the one with room for more rows is kept. A text read from the list before
-    // keeps its characters (RecordSet::clearKeepingStorage).
+    // that end, the one with room for more rows is kept. Storage over kKeptSendListBytes
+    // (core/LargeStorage.h) is let go instead. A text read from the list before keeps its
+    // characters (RecordSet::clearKeepingStorage).
     ~SendListModel() override;
+    // Bytes of the storage the thread keeps for its next model.
+    static size_t keptBytes();
 
     // Every row, also those the views have not heard of yet.
     const RecordSet &list() const { return m_list; }
