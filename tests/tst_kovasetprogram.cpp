@@ -81,6 +81,7 @@ private slots:
     void mainProgramThatStartedItFreesItsLock();
     void everyStoredMessageAnsweredOnceAcrossAKill();
     void filesOfAReadOnlyDatabaseOpenUpWithIt();
+    void noAnswerTwiceWhileAnotherProgramHoldsTheJournal();
 };
 
 void TestKovasetProgram::program_data()
@@ -646,6 +647,67 @@ void TestKovasetProgram::filesOfAReadOnlyDatabaseOpenUpWithIt()
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(lines(journal), 3);
     QCOMPARE(lines(log), logLines + 2);
+}
+
+// The record of an answer goes to the journal (the table refuses it), the gateway holds the
+// answer's request and the process is killed with SIGKILL there. The next start meets the
+// journal held by another program: it leaves the message rather than answer it before the
+// record is written in. The start after that writes the record in and answers nothing: the
+// sender got the one answer whose request was out.
+void TestKovasetProgram::noAnswerTwiceWhileAnotherProgramHoldsTheJournal()
+{
+    KovasetFolder k;
+    FakeGateway gateway;
+    FakeGathwin service;
+    k.setGateway(gateway.url());
+    k.setErpServer(QStringLiteral("x"));
+    k.setUpInteractive();
+    k.exec(QStringLiteral("CREATE TRIGGER no_record BEFORE INSERT ON tbl_int_yanitlanan BEGIN SELECT RAISE(ABORT, "
+                          "'kayit yazilamaz'); END"));
+    service.queueUnread(QStringLiteral("905321000001"), QStringLiteral("Merhaba"));
+    gateway.queueReply(QStringLiteral("1"), FakeReply::silent());
+    const auto sends = [&gateway] {
+        int n = 0;
+        for (const QString &b : gateway.bodies())
+            if (FakeGateway::element(b, QStringLiteral("Action")) == QLatin1String("1")) ++n;
+        return n;
+    };
+    const QString program = k.installCopy(QStringLiteral("kovaset-service-at"));
+    QVERIFY(!program.isEmpty());
+    k.closeDb();
+    const QString journal = k.folder() + QStringLiteral("/orvekdata.journal");
+
+    QProcess &first = k.startProgram(program, {service.url()});
+    QTRY_COMPARE_WITH_TIMEOUT(sends(), 1, 150000);
+    QVERIFY(QFile::exists(journal));
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(KovasetFolder::ended(first));
+    k.exec(QStringLiteral("DROP TRIGGER no_record"));
+    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_bekleyen")).toInt(), 1);
+    k.closeDb();
+
+    {
+        ProcessLock held(journal + QStringLiteral(".lock"));
+        QVERIFY(held.tryLock(1000) == ProcessLock::Result::Locked);
+        QProcess &again = k.startProgram(program, {service.url()});
+        const QString left = QStringLiteral("Kabul edilen gönderimlerin günlüğü henüz yazılamadı");
+        QTRY_VERIFY_WITH_TIMEOUT(sends() > 1 || k.countInLog(left) == 1, 30000);
+        QCOMPARE(sends(), 1);
+        ::kill(pid_t(again.processId()), SIGTERM);
+        QVERIFY(KovasetFolder::ended(again));
+        QCOMPARE(sends(), 1);
+        QVERIFY(QFile::exists(journal));
+    }
+
+    QProcess &third = k.startProgram(program, {service.url()});
+    // The record written in, the message decided at the start.
+    QTRY_COMPARE_WITH_TIMEOUT(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_bekleyen")).toInt(), 0, 30000);
+    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_yanitlanan")).toInt(), 1);
+    k.closeDb();
+    ::kill(pid_t(third.processId()), SIGTERM);
+    QVERIFY(KovasetFolder::ended(third));
+    QCOMPARE(sends(), 1);
+    QVERIFY(!QFile::exists(journal));
 }
 
 QTEST_GUILESS_MAIN(TestKovasetProgram)
