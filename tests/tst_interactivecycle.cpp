@@ -928,6 +928,7 @@ void TestInteractiveCycle::startAnswersOnlyWhatTheLoopNeverDecided_data()
     QTest::addColumn<QString>("start");        // the answer mode at the next start
     QTest::addColumn<Ending>("ending");        // how that cycle ended
     QTest::addColumn<QStringList>("answered"); // numbers the start answers
+    QTest::addColumn<bool>("journaled");       // the inbox refused the messages: they went to the journal
     const QStringList third{"5321000003"};
     const QPair<Ending, const char *> endings[] = {{Ending::Finished, "finished"},
                                                    {Ending::Killed, "killed before the 3rd"},
@@ -939,13 +940,24 @@ void TestInteractiveCycle::startAnswersOnlyWhatTheLoopNeverDecided_data()
                 const bool left = arrival != QLatin1String("0") && start != QLatin1String("0") &&
                                   (ending.first == Ending::Killed || ending.first == Ending::Stopped);
                 QTest::addRow("mode %s, start %s, %s", qPrintable(arrival), qPrintable(start), ending.second)
-                    << arrival << start << ending.first << (left ? third : QStringList{});
+                    << arrival << start << ending.first << (left ? third : QStringList{}) << false;
             }
     // Kept while no gateway user was set, or with an empty single answer: decided unanswered.
     QTest::newRow("no gateway user, start 1") << "1 no user"
-                                              << "1" << Ending::Killed << QStringList{};
+                                              << "1" << Ending::Killed << QStringList{} << false;
     QTest::newRow("empty single answer, start 1") << "1 empty"
-                                                  << "1" << Ending::Finished << QStringList{};
+                                                  << "1" << Ending::Finished << QStringList{} << false;
+    // The same decisions while the messages wait in the journal.
+    QTest::newRow("journaled, mode 0, start 1, finished") << "0"
+                                                          << "1" << Ending::Finished << QStringList{} << true;
+    QTest::newRow("journaled, mode 2, start 1, finished") << "2"
+                                                          << "1" << Ending::Finished << QStringList{} << true;
+    QTest::newRow("journaled, mode 2, start 1, killed before the 3rd") << "2"
+                                                                       << "1" << Ending::Killed << third << true;
+    QTest::newRow("journaled, mode 1, start 2, stopped before the 3rd") << "1"
+                                                                        << "2" << Ending::Stopped << third << true;
+    QTest::newRow("journaled, mode 1, start 1, gateway refused") << "1"
+                                                                 << "1" << Ending::Refused << QStringList{} << true;
 }
 
 // Three messages fetched in one cycle: by the keyword rules the 1st gets no answer (its rule
@@ -958,7 +970,11 @@ void TestInteractiveCycle::startAnswersOnlyWhatTheLoopNeverDecided()
     QFETCH(QString, start);
     QFETCH(Ending, ending);
     QFETCH(QStringList, answered);
+    QFETCH(bool, journaled);
     CycleRig rig(arrival.left(1));
+    if (journaled)
+        rig.fx.exec("CREATE TRIGGER full_inbox BEFORE INSERT ON tbl_int_msgbox BEGIN SELECT RAISE(ABORT, 'depo "
+                    "dolu'); END");
     if (arrival.endsWith("no user")) rig.ctx.userName.clear();
     if (arrival.endsWith("empty")) rig.setParam("Int1Mesaj", "");
     rig.service.queueUnread("905321000001", "UNVAN Yok Boyle Bir Firma");
@@ -982,7 +998,12 @@ void TestInteractiveCycle::startAnswersOnlyWhatTheLoopNeverDecided()
     }
     QCOMPARE(killed, ending == Ending::Killed && (arrival == "1" || arrival == "2"));
 
-    // The next start.
+    if (journaled) {
+        QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_msgbox").toInt(), 0);
+        rig.fx.exec("DROP TRIGGER full_inbox");
+    }
+
+    // The next start (which writes the journal in first).
     rig.setParam("IntDonusTip", start);
     rig.setParam("Int1Mesaj", "Tesekkurler");
     rig.ctx.userName = QStringLiteral("gwuser");
@@ -1001,6 +1022,7 @@ void TestInteractiveCycle::startAnswersOnlyWhatTheLoopNeverDecided()
     QCOMPARE(numbersSent(), QStringList{});
     QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_bekleyen").toInt(), 0);
     QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_msgbox").toInt(), 3);
+    QVERIFY(!QFileInfo::exists(AcceptedWriteJournalPath()));
 }
 
 void TestInteractiveCycle::leftMessagesWaitForTheWholeJournal_data()
