@@ -1057,6 +1057,7 @@ CycleOutcome AnswerLeftMessages(InteractiveContext &ctx)
     CycleSettings settings;
     const bool serviceOn = ReadCycleSettings(ctx, settings, out);
     if (!serviceOn && out.result == CycleResult::SettingsFailed) return out;
+    if (serviceOn) out.result = CycleResult::Fetched;
     // An answer of the run that left these messages may be recorded in the journal only:
     // nothing is answered before all of it is written in.
     if (!ReplayAcceptedWriteJournal(kJournalWaitMs)) {
@@ -1071,7 +1072,6 @@ CycleOutcome AnswerLeftMessages(InteractiveContext &ctx)
     if (!dropWaitingRows(ctx, nowOf(ctx), !answering, dropError))
         logLine(ctx, QStringLiteral("Yanıtlanmamış mesaj kayıtları temizlenemedi: ") + dropError);
     if (!answering) return out;
-    out.result = CycleResult::Fetched;
     QVector<GathwinMessage> messages;
     QVector<StoredMessage> stored;
     try {
