@@ -347,7 +347,7 @@ AnswerResult sendAnswer(InteractiveContext &ctx, const QString &GSMNo, const QSt
                          QStringLiteral(": yanıt gönderilmedi, yanıt kaydı yazılamadı (program yeniden başladığında "
                                         "yanıtlanacak): ") +
                          recordError);
-        return AnswerResult::NotSent;
+        return AnswerResult::NotRecorded;
     }
     const QString reply =
         gw.sendsms(GatewayUserName(ctx.gatewayKind, ctx.userName, ctx.ckey), ctx.password, QString(), QString());
@@ -878,13 +878,10 @@ void recordNoAnswer(const InteractiveContext &ctx, const StoredMessage &message,
         logLine(ctx, messageName(message, GSMNo) + QStringLiteral(": yanıtsız bırakıldığı kaydedilemedi: ") + error);
 }
 
-// The waiting rows of the first `reached` messages go: the loop has decided on each of them
-// (an answer's own rows say so already). One transaction, no disk sync of its own.
-void dropDecided(const InteractiveContext &ctx, const QVector<StoredMessage> &stored, int reached)
+// The waiting rows of the messages the loop has decided on go (an answer's own rows say so
+// already). One transaction, no disk sync of its own.
+void dropDecided(const InteractiveContext &ctx, const QVector<qint64> &ids)
 {
-    QVector<qint64> ids;
-    for (int i = 0; i < reached && i < stored.size(); ++i)
-        if (stored.at(i).id > 0) ids.append(stored.at(i).id);
     if (ids.isEmpty()) return;
     QString error;
     unsyncedWrite(
@@ -908,10 +905,13 @@ void answerMessages(InteractiveContext &ctx, const QVector<GathwinMessage> &mess
                     const QVector<StoredMessage> &stored, const QString &mode, const QString &single, CycleOutcome &out)
 {
     if (mode != QLatin1String("1") && mode != QLatin1String("2")) return;
-    int reached = int(messages.size());
+    QVector<qint64> decided;
     for (int i = 0; i < messages.size(); ++i) {
         const GathwinMessage &m = messages.at(i);
-        if (NormalizeGsmNumber(m.gsmno).isEmpty()) continue;
+        if (NormalizeGsmNumber(m.gsmno).isEmpty()) {
+            if (stored.at(i).id > 0) decided.append(stored.at(i).id);
+            continue;
+        }
         AnswerResult r = AnswerResult::NotSent;
         if (!stopped(ctx)) {
             try {
@@ -928,15 +928,17 @@ void answerMessages(InteractiveContext &ctx, const QVector<GathwinMessage> &mess
             out.stopped = true;
             logLine(ctx,
                     QStringLiteral("Durdurma isteği: %1 gelen mesaj saklandı, yanıtlanmadı.").arg(messages.size() - i));
-            reached = i;
             break;
         }
         if (r == AnswerResult::Accepted || r == AnswerResult::Journaled || r == AnswerResult::AcceptedNotLogged)
             ++out.accepted;
         if (r == AnswerResult::Refused) ++out.refused;
+        // Without its record the answer was not tried: the message waits for the next start.
+        if (r == AnswerResult::NotRecorded) continue;
         if (r == AnswerResult::NotSent || r == AnswerResult::Refused) recordNoAnswer(ctx, stored.at(i), m.gsmno);
+        if (stored.at(i).id > 0) decided.append(stored.at(i).id);
     }
-    dropDecided(ctx, stored, reached);
+    dropDecided(ctx, decided);
 }
 
 void keepAndAnswer(InteractiveContext &ctx, const QVector<GathwinMessage> &messages, const QString &mode,

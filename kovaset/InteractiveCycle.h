@@ -122,6 +122,7 @@ enum class AnswerResult {
     AcceptedNotLogged, // accepted, but the log rows could be written neither to the tables nor the journal
     Refused,           // the gateway refused it or could not be reached: no row
     Stopped,           // not sent: a stop was requested
+    NotRecorded,       // not sent: the record before its request could not be written (left for the next start)
 };
 
 // One cycle.

@@ -155,6 +155,7 @@ private slots:
     void startAnswersOnlyWhatTheLoopNeverDecided();
     void leftMessagesWaitForTheWholeJournal_data();
     void leftMessagesWaitForTheWholeJournal();
+    void answerWithoutItsRecordIsLeftForTheStart();
 };
 
 void TestInteractiveCycle::initTestCase()
@@ -1087,6 +1088,28 @@ void TestInteractiveCycle::leftMessagesWaitForTheWholeJournal()
     QCOMPARE(rig.sendBodies().size(), answeredFirst + answeredLater);
     QVERIFY(!QFileInfo::exists(AcceptedWriteJournalPath()));
     QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_giden WHERE msgid = '77'").toInt(), 1);
+    QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_bekleyen").toInt(), 0);
+}
+
+// The record before an answer's request can be written neither to its table nor to the
+// journal: the answer is not tried, and, as the log says, the next start answers it.
+void TestInteractiveCycle::answerWithoutItsRecordIsLeftForTheStart()
+{
+    CycleRig rig;
+    rig.fx.exec("CREATE TRIGGER no_record BEFORE INSERT ON tbl_int_yanitlanan BEGIN SELECT RAISE(ABORT, 'kayit "
+                "yazilamaz'); END");
+    // A folder where the journal would be: it cannot be written.
+    QVERIFY(QDir().mkdir(AcceptedWriteJournalPath()));
+    rig.service.queueUnread("905321000001", "Merhaba");
+    InteractiveStart(rig.ctx);
+    QCOMPARE(rig.sendBodies().size(), 0);
+    QVERIFY2(rig.log.join('\n').contains("yanıt kaydı yazılamadı (program yeniden başladığında yanıtlanacak)"),
+             qPrintable(rig.log.join('\n')));
+
+    QVERIFY(QDir().rmdir(AcceptedWriteJournalPath()));
+    rig.fx.exec("DROP TRIGGER no_record");
+    QCOMPARE(AnswerLeftMessages(rig.ctx).accepted, 1);
+    QCOMPARE(rig.sendBodies(), QStringList{sendBody("5321000001", "Tesekkurler")});
     QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_bekleyen").toInt(), 0);
 }
 
