@@ -82,6 +82,7 @@ private slots:
     void everyStoredMessageAnsweredOnceAcrossAKill();
     void filesOfAReadOnlyDatabaseOpenUpWithIt();
     void noAnswerTwiceWhileAnotherProgramHoldsTheJournal();
+    void messagesKeptUnansweredStayUnansweredAfterARestart();
 };
 
 void TestKovasetProgram::program_data()
@@ -708,6 +709,41 @@ void TestKovasetProgram::noAnswerTwiceWhileAnotherProgramHoldsTheJournal()
     QVERIFY(KovasetFolder::ended(third));
     QCOMPARE(sends(), 1);
     QVERIFY(!QFile::exists(journal));
+}
+
+// Three messages fetched while the answer mode answers nothing; then the mode is set to the
+// single answer and the program starts again, as a settings save does: nothing is answered
+// late.
+void TestKovasetProgram::messagesKeptUnansweredStayUnansweredAfterARestart()
+{
+    KovasetFolder k;
+    FakeGateway gateway;
+    FakeGathwin service;
+    k.setGateway(gateway.url());
+    k.setErpServer(QStringLiteral("x"));
+    k.setUpInteractive(QStringLiteral("0"));
+    for (int i = 1; i <= 3; ++i)
+        service.queueUnread(QStringLiteral("90532100000%1").arg(i), QStringLiteral("Mesaj %1").arg(i));
+    const QString program = k.installCopy(QStringLiteral("kovaset-service-at"));
+    QVERIFY(!program.isEmpty());
+    k.closeDb();
+
+    QProcess &first = k.startProgram(program, {service.url()});
+    QTRY_COMPARE_WITH_TIMEOUT(service.readCount(), 3, 150000);
+    QTRY_COMPARE_WITH_TIMEOUT(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_msgbox")).toInt(), 3, 30000);
+    k.setParam(QStringLiteral("IntDonusTip"), QStringLiteral("1"));
+    k.closeDb();
+    ::kill(pid_t(first.processId()), SIGTERM);
+    QVERIFY(KovasetFolder::ended(first));
+
+    QProcess &again = k.startProgram(program, {service.url()});
+    QTRY_VERIFY_WITH_TIMEOUT(k.countInLog(kStarted) == 2, 30000);
+    // What the start answers goes out at once; give it time.
+    QTest::qWait(3000);
+    ::kill(pid_t(again.processId()), SIGTERM);
+    QVERIFY(KovasetFolder::ended(again));
+    QCOMPARE(gateway.requestCount(), 0);
+    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_donus")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestKovasetProgram)
