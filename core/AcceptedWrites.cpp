@@ -124,8 +124,7 @@ QByteArray journalLine(const JournalRow &row)
     QJsonArray values;
     for (const auto &v : row.values) values.append(encodeValue(v.first, v.second));
     QJsonObject o;
-    o.insert(QStringLiteral("key"),
-             row.key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : row.key);
+    o.insert(QStringLiteral("key"), row.key.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : row.key);
     o.insert(QStringLiteral("table"), row.table);
     o.insert(QStringLiteral("values"), values);
     if (row.replace) o.insert(QStringLiteral("replace"), true);
@@ -153,8 +152,7 @@ bool readLine(const QByteArray &line, JournalEntry &entry)
     if (entry.key.isEmpty() || entry.row.table.isEmpty() || !o.value(QStringLiteral("values")).isArray()) return false;
     if (o.contains(QStringLiteral("ref"))) {
         const QJsonArray ref = o.value(QStringLiteral("ref")).toArray();
-        if (ref.size() != 2 || !ref[0].isString() || !ref[1].isString() || ref[1].toString().isEmpty())
-            return false;
+        if (ref.size() != 2 || !ref[0].isString() || !ref[1].isString() || ref[1].toString().isEmpty()) return false;
         entry.row.idColumn = ref[0].toString();
         entry.row.refersTo = ref[1].toString();
     }
@@ -240,7 +238,8 @@ qint64 JournaledRowId(QSqlDatabase &db, const QString &key)
 qint64 InsertJournalRow(QSqlDatabase &db, const JournalRow &row)
 {
     if (!row.refersTo.isEmpty()) {
-        if (!plainIdentifier(row.idColumn)) throw OrvekError(QStringLiteral("Geçersiz sütun adı: %1").arg(row.idColumn));
+        if (!plainIdentifier(row.idColumn))
+            throw OrvekError(QStringLiteral("Geçersiz sütun adı: %1").arg(row.idColumn));
         const qint64 id = JournaledRowId(db, row.refersTo);
         if (id <= 0) throw OrvekError(QStringLiteral("Bağlı kayıt henüz günlükte: %1").arg(row.refersTo));
         return InsertJournalRow(db, withId(row, id));
@@ -299,15 +298,16 @@ AcceptedWriteResult WriteAfterAcceptedSend(const std::function<void(QSqlDatabase
     return AppendAcceptedWriteJournal(journalRows) ? AcceptedWriteResult::Journaled : AcceptedWriteResult::Failed;
 }
 
-void ReplayAcceptedWriteJournal()
+bool ReplayAcceptedWriteJournal(int lockWaitMs)
 {
     const QString path = AcceptedWriteJournalPath();
-    if (!QFileInfo::exists(path)) return;
+    if (!QFileInfo::exists(path)) return true;
     ProcessLock lock(lockPath(), ProcessLock::FileMode::LikeDatabase);
-    if (lock.tryLock(2000) != ProcessLock::Result::Locked) return;
+    if (lock.tryLock(lockWaitMs) != ProcessLock::Result::Locked) return false;
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    // Another program may have written it in while this one waited for the lock.
+    if (!file.open(QIODevice::ReadOnly)) return !QFileInfo::exists(path);
     const QList<QByteArray> lines = file.readAll().split('\n');
     file.close();
 
@@ -327,8 +327,8 @@ void ReplayAcceptedWriteJournal()
         QByteArray badRows;
         InLocalTransaction([&](QSqlDatabase &db) {
             badRows.clear();
-            const bool keepsIds = std::any_of(entries.cbegin(), entries.cend(),
-                                              [](const JournalEntry &e) { return e.row.keepsId; });
+            const bool keepsIds =
+                std::any_of(entries.cbegin(), entries.cend(), [](const JournalEntry &e) { return e.row.keepsId; });
             if (keepsIds) {
                 execOrThrow(db, QStringLiteral("DELETE FROM %1 WHERE tarih < ?").arg(kIdTable),
                             {ToIsoText(QDateTime::currentDateTime().addDays(-kIdKeptDays))});
@@ -364,12 +364,14 @@ void ReplayAcceptedWriteJournal()
             }
         });
         bad += badRows;
-        if (!bad.isEmpty() && !appendLines(path + QStringLiteral(".bad"), bad)) return;
-        if (!QFile::remove(path)) return;
+        if (!bad.isEmpty() && !appendLines(path + QStringLiteral(".bad"), bad)) return false;
+        if (!QFile::remove(path)) return false;
         syncFolder(QFileInfo(path).absolutePath());
         QSqlQuery clear(LocalDb());
         clear.exec(QStringLiteral("DELETE FROM %1").arg(kKeyTable));
+        return true;
     } catch (...) {
         // The journal stays for the next start.
+        return false;
     }
 }

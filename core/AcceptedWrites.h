@@ -41,8 +41,7 @@ struct JournalRow {
     JournalRow() = default;
     JournalRow(QString table_, QVector<QPair<QString, QVariant>> values_, bool replace_ = false)
         : table(std::move(table_)), values(std::move(values_)), replace(replace_)
-    {
-    }
+    {}
 
     QString table;
     QVector<QPair<QString, QVariant>> values; // column, value (text, number, Null)
@@ -80,8 +79,10 @@ bool AppendAcceptedWriteJournal(const QVector<JournalRow> &rows);
 
 // Writes the journal's rows into their tables once, then removes the journal. Does nothing
 // when there is no journal or the database cannot be opened or written now (the journal
-// stays for the next start). Never throws, never shows anything.
-void ReplayAcceptedWriteJournal();
+// stays for the next start); waits up to lockWaitMs while another process holds the
+// journal. True when no journal is left: there was none, or all of it is written in.
+// Never throws, never shows anything.
+bool ReplayAcceptedWriteJournal(int lockWaitMs = 2000);
 
 // One INSERT (INSERT OR REPLACE for a replacing row) of the row's columns with bound values.
 // The table and column names must be plain identifiers (letters, digits, "_"), else

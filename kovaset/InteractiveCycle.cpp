@@ -152,8 +152,22 @@ QVector<JournalRow> inboxRows(const QVector<GathwinMessage> &messages, const QDa
     return rows;
 }
 
-// The inbox rows in one transaction; the ids of the stored rows, or false.
-bool storeMessages(const InteractiveContext &ctx, const QVector<JournalRow> &rows, QVector<qint64> &ids, QString &error)
+const QString kWaitingTable = QStringLiteral("tbl_int_bekleyen");
+
+// The row that leaves a message journaled with it waiting for the answer loop's decision
+// (decided: the loop has decided on it since).
+JournalRow waitingJournalRow(const QString &messageKey, bool decided)
+{
+    JournalRow row{kWaitingTable, {{QStringLiteral("gelenid"), 0}, {QStringLiteral("karar"), decided ? 1 : 0}}, true};
+    row.idColumn = QStringLiteral("gelenid");
+    row.refersTo = messageKey;
+    return row;
+}
+
+// The inbox rows in one transaction, with a waiting row (tbl_int_bekleyen) for each message
+// marked in `waiting`; the ids of the stored rows, or false.
+bool storeMessages(const InteractiveContext &ctx, const QVector<JournalRow> &rows, const QVector<bool> &waiting,
+                   QVector<qint64> &ids, QString &error)
 {
     return localWrite(
         ctx,
@@ -163,13 +177,41 @@ bool storeMessages(const InteractiveContext &ctx, const QVector<JournalRow> &row
             QSqlQuery q(db);
             if (!q.prepare(QStringLiteral("INSERT INTO tbl_int_msgbox (tarih,gsmno,msg) VALUES (?,?,?)")))
                 throw OrvekError(q.lastError().text());
-            for (const JournalRow &row : rows) {
-                for (int c = 0; c < 3; ++c) q.bindValue(c, row.values.at(c).second);
+            QSqlQuery w(db);
+            if (!w.prepare(QStringLiteral("INSERT INTO %1 (gelenid) VALUES (?)").arg(kWaitingTable)))
+                throw OrvekError(w.lastError().text());
+            for (int i = 0; i < rows.size(); ++i) {
+                for (int c = 0; c < 3; ++c) q.bindValue(c, rows.at(i).values.at(c).second);
                 if (!q.exec()) throw OrvekError(q.lastError().text());
                 ids.append(q.lastInsertId().toLongLong());
+                if (!waiting.value(i)) continue;
+                w.bindValue(0, ids.last());
+                if (!w.exec()) throw OrvekError(w.lastError().text());
             }
         },
         error);
+}
+
+// A write that costs no disk sync of its own: its commit reaches the operating system at
+// once, so a killed process keeps it, and the disk with the next synced commit or
+// checkpoint. A power cut may undo it; what it records must then still be safe to lose.
+bool unsyncedWrite(const InteractiveContext &ctx, const std::function<void(QSqlDatabase &)> &work, QString &error)
+{
+    try {
+        OpenLocalDb();
+    } catch (const std::exception &e) {
+        error = errorText(e);
+        return false;
+    }
+    QSqlQuery pragma(LocalDb());
+    int previous = -1;
+    if (pragma.exec(QStringLiteral("PRAGMA synchronous")) && pragma.next()) previous = pragma.value(0).toInt();
+    pragma.finish();
+    // NORMAL: in WAL mode a commit is not synced, a checkpoint still is.
+    const bool lowered = previous > 1 && pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    const bool written = localWrite(ctx, work, error);
+    if (lowered) pragma.exec(QStringLiteral("PRAGMA synchronous = %1").arg(previous));
+    return written;
 }
 
 // Whether a service reply may hold messages: their texts stand in "msgbody" elements.
@@ -185,6 +227,9 @@ QString serviceReplyForLog(const QString &reply)
 }
 
 const QString kAnsweredTable = QStringLiteral("tbl_int_yanitlanan");
+
+// How long the start waits for another program that holds the journal of accepted writes.
+constexpr int kJournalWaitMs = 5000;
 
 // The row that records a message as answered before its answer's request goes out.
 JournalRow answeredRow(const StoredMessage &message)
@@ -302,7 +347,7 @@ AnswerResult sendAnswer(InteractiveContext &ctx, const QString &GSMNo, const QSt
                          QStringLiteral(": yanıt gönderilmedi, yanıt kaydı yazılamadı (program yeniden başladığında "
                                         "yanıtlanacak): ") +
                          recordError);
-        return AnswerResult::NotSent;
+        return AnswerResult::NotRecorded;
     }
     const QString reply =
         gw.sendsms(GatewayUserName(ctx.gatewayKind, ctx.userName, ctx.ckey), ctx.password, QString(), QString());
@@ -811,16 +856,62 @@ CycleOutcome InteractiveStart(InteractiveContext &ctx)
 }
 
 namespace {
+// The loop has decided that `message` gets no answer (none was due, or none went out): it is
+// no longer left for the next start. No disk sync of its own; a power cut may lose it, and
+// then the next start decides on the message again.
+void recordNoAnswer(const InteractiveContext &ctx, const StoredMessage &message, const QString &GSMNo)
+{
+    QString error;
+    bool recorded = true;
+    if (message.id > 0) {
+        recorded = unsyncedWrite(
+            ctx,
+            [&message](QSqlDatabase &db) {
+                SqlExec(db, QStringLiteral("DELETE FROM %1 WHERE gelenid = ?").arg(kWaitingTable), {message.id});
+            },
+            error);
+    } else if (!message.journalKey.isEmpty()) {
+        // The message and its waiting row are in the journal: the decision follows them there.
+        recorded = AppendAcceptedWriteJournal({waitingJournalRow(message.journalKey, true)});
+    }
+    if (!recorded)
+        logLine(ctx, messageName(message, GSMNo) + QStringLiteral(": yanıtsız bırakıldığı kaydedilemedi: ") + error);
+}
+
+// The waiting rows of the messages the loop has decided on go (an answer's own rows say so
+// already). One transaction, no disk sync of its own.
+void dropDecided(const InteractiveContext &ctx, const QVector<qint64> &ids)
+{
+    if (ids.isEmpty()) return;
+    QString error;
+    unsyncedWrite(
+        ctx,
+        [&ids](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE gelenid = ?").arg(kWaitingTable)))
+                throw OrvekError(q.lastError().text());
+            for (const qint64 id : ids) {
+                q.bindValue(0, id);
+                if (!q.exec()) throw OrvekError(q.lastError().text());
+            }
+        },
+        error);
+}
+
 // Answers the messages in order by the mode ("1" the single text, "2" the keyword rules, else
-// none); a stop ends the answers there.
+// none); a stop ends the answers there. The loop's decision on each message it reaches is
+// recorded; what a stop leaves stays waiting for the next start.
 void answerMessages(InteractiveContext &ctx, const QVector<GathwinMessage> &messages,
-                    const QVector<StoredMessage> &stored, const QString &mode, const QString &single,
-                    CycleOutcome &out)
+                    const QVector<StoredMessage> &stored, const QString &mode, const QString &single, CycleOutcome &out)
 {
     if (mode != QLatin1String("1") && mode != QLatin1String("2")) return;
+    QVector<qint64> decided;
     for (int i = 0; i < messages.size(); ++i) {
         const GathwinMessage &m = messages.at(i);
-        if (NormalizeGsmNumber(m.gsmno).isEmpty()) continue;
+        if (NormalizeGsmNumber(m.gsmno).isEmpty()) {
+            if (stored.at(i).id > 0) decided.append(stored.at(i).id);
+            continue;
+        }
         AnswerResult r = AnswerResult::NotSent;
         if (!stopped(ctx)) {
             try {
@@ -837,12 +928,17 @@ void answerMessages(InteractiveContext &ctx, const QVector<GathwinMessage> &mess
             out.stopped = true;
             logLine(ctx,
                     QStringLiteral("Durdurma isteği: %1 gelen mesaj saklandı, yanıtlanmadı.").arg(messages.size() - i));
-            return;
+            break;
         }
         if (r == AnswerResult::Accepted || r == AnswerResult::Journaled || r == AnswerResult::AcceptedNotLogged)
             ++out.accepted;
         if (r == AnswerResult::Refused) ++out.refused;
+        // Without its record the answer was not tried: the message waits for the next start.
+        if (r == AnswerResult::NotRecorded) continue;
+        if (r == AnswerResult::NotSent || r == AnswerResult::Refused) recordNoAnswer(ctx, stored.at(i), m.gsmno);
+        if (stored.at(i).id > 0) decided.append(stored.at(i).id);
     }
+    dropDecided(ctx, decided);
 }
 
 void keepAndAnswer(InteractiveContext &ctx, const QVector<GathwinMessage> &messages, const QString &mode,
@@ -854,15 +950,25 @@ void keepAndAnswer(InteractiveContext &ctx, const QVector<GathwinMessage> &messa
     // The service has marked these messages read: a store that fails puts them in the journal,
     // which the next start of either program writes into the inbox.
     const QVector<JournalRow> rows = inboxRows(messages, nowOf(ctx));
+    // A message the loop will decide on waits for that decision from its store on; one this
+    // cycle answers nothing (no answer by the mode, no gateway user, no mobile number) is
+    // decided as it is stored.
+    const bool answering = (mode == QLatin1String("1") || mode == QLatin1String("2")) && !ctx.userName.isEmpty();
+    QVector<bool> waiting(messages.size(), false);
+    QVector<JournalRow> journaled = rows;
+    for (int i = 0; i < messages.size(); ++i) {
+        waiting[i] = answering && !NormalizeGsmNumber(messages.at(i).gsmno).isEmpty();
+        if (waiting.at(i)) journaled.append(waitingJournalRow(rows.at(i).key, false));
+    }
     QVector<qint64> ids;
     QVector<StoredMessage> stored(messages.size());
     QString storeError;
-    if (storeMessages(ctx, rows, ids, storeError)) {
+    if (storeMessages(ctx, rows, waiting, ids, storeError)) {
         out.stored = int(ids.size());
         for (int i = 0; i < ids.size() && i < stored.size(); ++i) stored[i].id = ids.at(i);
     } else {
         const QString failed = QStringLiteral("Gelen %1 mesaj saklanamadı (").arg(messages.size()) + storeError;
-        if (AppendAcceptedWriteJournal(rows)) {
+        if (AppendAcceptedWriteJournal(journaled)) {
             // The answers name the messages by their journal keys.
             for (int i = 0; i < rows.size(); ++i) stored[i].journalKey = rows.at(i).key;
             logLine(ctx, failed + QStringLiteral("); günlüğe alındı, program yeniden başladığında yazılacak."));
@@ -879,18 +985,23 @@ void keepAndAnswer(InteractiveContext &ctx, const QVector<GathwinMessage> &messa
     answerMessages(ctx, messages, stored, mode, single, out);
 }
 
-// The stored messages of the last 24 hours, in arrival order, with neither an answer row nor
-// a record of an answer that may have gone out; only the first `limit` when it is above 0.
+// The stored messages of the last 24 hours that an answer loop left before it decided on
+// them, in arrival order, with neither an answer row nor a record of an answer that may have
+// gone out; only the first `limit` when it is above 0.
 void readLeftMessages(const QDateTime &now, QVector<GathwinMessage> &messages, QVector<StoredMessage> &stored,
                       int limit = 0)
 {
     OpenLocalDb();
     QSqlDatabase db = LocalDb();
+    if (!SqlTableExists(db, kWaitingTable)) return;
     const bool recorded = SqlTableExists(db, kAnsweredTable);
-    QString sql = QStringLiteral("SELECT id, gsmno, msg FROM tbl_int_msgbox m WHERE tarih >= ? AND NOT EXISTS "
-                                 "(SELECT 1 FROM tbl_int_donus d WHERE d.gelenid = m.id)");
-    if (recorded) sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 y WHERE y.gelenid = m.id)").arg(kAnsweredTable);
-    sql += QStringLiteral(" ORDER BY tarih, id");
+    QString sql = QStringLiteral("SELECT m.id, m.gsmno, m.msg FROM %1 b JOIN tbl_int_msgbox m ON m.id = b.gelenid "
+                                 "WHERE b.karar = 0 AND m.tarih >= ? AND NOT EXISTS "
+                                 "(SELECT 1 FROM tbl_int_donus d WHERE d.gelenid = m.id)")
+                      .arg(kWaitingTable);
+    if (recorded)
+        sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 y WHERE y.gelenid = m.id)").arg(kAnsweredTable);
+    sql += QStringLiteral(" ORDER BY m.tarih, m.id");
     if (limit > 0) sql += QStringLiteral(" LIMIT %1").arg(limit);
     QSqlQuery q = SqlExec(db, sql, {ToIsoText(now.addDays(-1))});
     while (q.next()) {
@@ -899,18 +1010,42 @@ void readLeftMessages(const QDateTime &now, QVector<GathwinMessage> &messages, Q
     }
     if (q.lastError().isValid()) throw OrvekError(q.lastError().text());
 }
+
+// Drops the waiting rows that leave nothing to answer: decided ones, those of messages
+// answered, gone or older than a day, and, when the start answers nothing (`all`), every
+// one. False, with the reason in `error`, when they could not be dropped.
+bool dropWaitingRows(const InteractiveContext &ctx, const QDateTime &now, bool all, QString &error)
+{
+    return unsyncedWrite(
+        ctx,
+        [&](QSqlDatabase &db) {
+            if (!SqlTableExists(db, kWaitingTable)) return;
+            if (all) {
+                SqlExec(db, QStringLiteral("DELETE FROM %1").arg(kWaitingTable));
+                return;
+            }
+            QString sql =
+                QStringLiteral("DELETE FROM %1 WHERE karar <> 0 OR NOT EXISTS (SELECT 1 FROM tbl_int_msgbox m "
+                               "WHERE m.id = %1.gelenid AND m.tarih >= ?) OR EXISTS (SELECT 1 FROM "
+                               "tbl_int_donus d WHERE d.gelenid = %1.gelenid)")
+                    .arg(kWaitingTable);
+            if (SqlTableExists(db, kAnsweredTable))
+                sql += QStringLiteral(" OR EXISTS (SELECT 1 FROM %1 y WHERE y.gelenid = %2.gelenid)")
+                           .arg(kAnsweredTable, kWaitingTable);
+            SqlExec(db, sql, {ToIsoText(now.addDays(-1))});
+        },
+        error);
+}
 } // namespace
 
 bool LeftMessagesWaiting(const QDateTime &now)
 {
+    Q_UNUSED(now);
     try {
-        if (GetParam(QStringLiteral("flg_interaktif")) == QLatin1String("0")) return false;
-        const QString mode = GetParam(QStringLiteral("IntDonusTip"));
-        if (mode != QLatin1String("1") && mode != QLatin1String("2")) return false;
-        QVector<GathwinMessage> messages;
-        QVector<StoredMessage> stored;
-        readLeftMessages(now, messages, stored, 1);
-        return !messages.isEmpty();
+        OpenLocalDb();
+        const QSqlDatabase db = LocalDb();
+        if (!SqlTableExists(db, kWaitingTable)) return false;
+        return SqlExec(db, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(kWaitingTable)).next();
     } catch (const std::exception &) {
         return false;
     }
@@ -922,10 +1057,23 @@ CycleOutcome AnswerLeftMessages(InteractiveContext &ctx)
     const CycleCaches caches(ctx);
 
     CycleSettings settings;
-    if (!ReadCycleSettings(ctx, settings, out)) return out;
-    out.result = CycleResult::Fetched;
-    if (ctx.userName.isEmpty() || (settings.mode != QLatin1String("1") && settings.mode != QLatin1String("2")))
+    const bool serviceOn = ReadCycleSettings(ctx, settings, out);
+    if (!serviceOn && out.result == CycleResult::SettingsFailed) return out;
+    if (serviceOn) out.result = CycleResult::Fetched;
+    // An answer of the run that left these messages may be recorded in the journal only:
+    // nothing is answered before all of it is written in.
+    if (!ReplayAcceptedWriteJournal(kJournalWaitMs)) {
+        logLine(ctx, QStringLiteral("Kabul edilen gönderimlerin günlüğü henüz yazılamadı; yanıtlanmamış mesajlar "
+                                    "sonraki açılışta yanıtlanacak."));
         return out;
+    }
+    // What this start does not answer is decided now: a later start does not answer it late.
+    const bool answering = serviceOn && !ctx.userName.isEmpty() &&
+                           (settings.mode == QLatin1String("1") || settings.mode == QLatin1String("2"));
+    QString dropError;
+    if (!dropWaitingRows(ctx, nowOf(ctx), !answering, dropError))
+        logLine(ctx, QStringLiteral("Yanıtlanmamış mesaj kayıtları temizlenemedi: ") + dropError);
+    if (!answering) return out;
     QVector<GathwinMessage> messages;
     QVector<StoredMessage> stored;
     try {

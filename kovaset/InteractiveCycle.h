@@ -18,8 +18,11 @@
 // transaction, then answered in order; a message that cannot be stored goes to the journal
 // and is still answered, its answer rows journaled with it and tied to it when the journal
 // is written in. Before each answer's request the message is recorded as answered
-// (tbl_int_yanitlanan), so an answer that may have gone out is never sent again, and
-// AnswerLeftMessages() answers at the next start what a stop or a crash left unanswered. A reply that does not come or read whole (cut off, a broken byte,
+// (tbl_int_yanitlanan), so an answer that may have gone out is never sent again. A message
+// the cycle is to answer waits for the answer loop's decision (tbl_int_bekleyen, written with
+// the message) until the loop has answered it or found that it gets none, and
+// AnswerLeftMessages() answers at the next start only what a stop or a crash left waiting.
+// A reply that does not come or read whole (cut off, a broken byte,
 // stalled after its first bytes) still gives its whole messages, stored and answered as
 // usual, and its raw bytes are kept in gathwin-<date-time>.xml beside the database.
 
@@ -119,17 +122,21 @@ enum class AnswerResult {
     AcceptedNotLogged, // accepted, but the log rows could be written neither to the tables nor the journal
     Refused,           // the gateway refused it or could not be reached: no row
     Stopped,           // not sent: a stop was requested
+    NotRecorded,       // not sent: the record before its request could not be written (left for the next start)
 };
 
 // One cycle.
 CycleOutcome InteractiveStart(InteractiveContext &ctx);
 
-// Answers once, in arrival order, the stored messages of the last 24 hours that the answer
-// mode answers and that have neither an answer row nor an answer that may have gone out: the
-// rest of a cycle that a stop or a crash ended. The program's start runs it after the
-// journal replay. Nothing when the service is off or there is no gateway user.
+// Answers once, in arrival order, the stored messages of the last 24 hours that an answer
+// loop left before it decided on them (a stop or a crash ended it) and that have neither an
+// answer row nor an answer that may have gone out. First the journal of accepted writes is
+// written in, waiting a few seconds for another program that holds it; while any of it is
+// left, nothing is answered and the messages wait for the next start. When the service is
+// off, the mode answers nothing or there is no gateway user, the waiting messages are decided
+// unanswered.
 CycleOutcome AnswerLeftMessages(InteractiveContext &ctx);
-// Whether there is such a message and a mode that answers it (false when it cannot be read).
+// Whether a message waits for a decision at the start (false when it cannot be read).
 bool LeftMessagesWaiting(const QDateTime &now);
 
 // A message as its answer names it: its inbox id, or, while it waits in the journal (its

@@ -218,17 +218,16 @@ void KovasetEngine::answerLeftMessages()
 {
     // The settings loader (which ends the program when it fails) only when there is work.
     if (m_ended || !LeftMessagesWaiting(now()) || !KovasetLoadSettings()) return;
-    if (!gUserName.isEmpty()) {
-        InteractiveContext ctx = EngineContext(*this);
-        try {
-            const CycleOutcome out = AnswerLeftMessages(ctx);
-            if (out.fetched > 0)
-                m_log.write(QStringLiteral("Yanıtlanmamış mesajlar: %1 mesajdan %2 yanıt gönderildi.")
-                                .arg(out.fetched)
-                                .arg(out.accepted));
-        } catch (const std::exception &e) {
-            m_log.write(QStringLiteral("Yanıtlanmamış mesajlar yanıtlanamadı: ") + QString::fromStdString(e.what()));
-        }
+    // Without a gateway user nothing is answered, and what waits is decided so.
+    InteractiveContext ctx = EngineContext(*this);
+    try {
+        const CycleOutcome out = AnswerLeftMessages(ctx);
+        if (out.fetched > 0)
+            m_log.write(QStringLiteral("Yanıtlanmamış mesajlar: %1 mesajdan %2 yanıt gönderildi.")
+                            .arg(out.fetched)
+                            .arg(out.accepted));
+    } catch (const std::exception &e) {
+        m_log.write(QStringLiteral("Yanıtlanmamış mesajlar yanıtlanamadı: ") + QString::fromStdString(e.what()));
     }
     endIfStopped();
 }

@@ -8,6 +8,7 @@
 #include "core/HttpPoster.h"
 #include "core/LocalDb.h"
 #include "core/OrvekError.h"
+#include "core/ProcessLock.h"
 #include "kovaset/InteractiveCycle.h"
 #include "tests/support/CaseTable.h"
 #include "tests/support/ErpStandIn.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
 #include <QUrl>
 #include <QtTest>
 
@@ -148,6 +151,11 @@ private slots:
     void fixedAddress();
     void leftMessagesAnsweredOnceAtStart_data();
     void leftMessagesAnsweredOnceAtStart();
+    void startAnswersOnlyWhatTheLoopNeverDecided_data();
+    void startAnswersOnlyWhatTheLoopNeverDecided();
+    void leftMessagesWaitForTheWholeJournal_data();
+    void leftMessagesWaitForTheWholeJournal();
+    void answerWithoutItsRecordIsLeftForTheStart();
 };
 
 void TestInteractiveCycle::initTestCase()
@@ -848,17 +856,18 @@ void TestInteractiveCycle::leftMessagesAnsweredOnceAtStart_data()
     QTest::newRow("service off") << "1"
                                  << "0"
                                  << "" << QStringList{} << QStringList{};
+    // A refusal is the loop's decision on the message: it is not tried again.
     QTest::newRow("refused: nothing went out") << "1"
                                                << "1"
-                                               << "01" << left << QStringList{"5321000006"};
+                                               << "01" << left << QStringList{};
     QTest::newRow("unclear reply: it may have gone out") << "1"
                                                          << "1"
                                                          << "<html>502 Bad Gateway</html>" << left << QStringList{};
 }
 
-// What a stop or a crash left unanswered is answered once at the next start, in arrival
-// order: only messages of the last 24 hours, from mobile numbers, with no answer row and no
-// answer that may have gone out.
+// What a stop or a crash left waiting for the loop's decision is answered once at the next
+// start, in arrival order: only messages of the last 24 hours, from mobile numbers, with no
+// answer row and no answer that may have gone out.
 void TestInteractiveCycle::leftMessagesAnsweredOnceAtStart()
 {
     QFETCH(QString, mode);
@@ -868,10 +877,11 @@ void TestInteractiveCycle::leftMessagesAnsweredOnceAtStart()
     QFETCH(QStringList, second);
     CycleRig rig(mode);
     rig.setParam("flg_interaktif", service);
-    rig.fx.exec("CREATE TABLE IF NOT EXISTS tbl_int_yanitlanan (gelenid INTEGER PRIMARY KEY)");
+    // Each message left waiting for the loop's decision.
     const auto message = [&](int n, const QString &number, int minutesAgo) {
         rig.fx.exec("INSERT INTO tbl_int_msgbox (id, tarih, gsmno, msg) VALUES (?, ?, ?, 'GENEL')",
                     {n, kNow.addSecs(-60 * minutesAgo).toString("yyyy-MM-dd HH:mm:ss"), number});
+        rig.fx.exec("INSERT INTO tbl_int_bekleyen (gelenid) VALUES (?)", {n});
     };
     message(1, "905321000001", 60);
     message(2, "905321000002", 90); // answered
@@ -881,6 +891,9 @@ void TestInteractiveCycle::leftMessagesAnsweredOnceAtStart()
     rig.fx.exec("INSERT INTO tbl_int_yanitlanan (gelenid) VALUES (4)");
     message(5, "02125554433", 20); // no mobile number
     message(6, "905321000006", 180);
+    // Stored, but never left waiting: the loop decided on it.
+    rig.fx.exec("INSERT INTO tbl_int_msgbox (id, tarih, gsmno, msg) VALUES (7, ?, '905321000007', 'GENEL')",
+                {kNow.addSecs(-600).toString("yyyy-MM-dd HH:mm:ss")});
     if (!firstReply.isEmpty()) rig.gateway.queueReply(QStringLiteral("1"), firstReply);
 
     const auto numbersSent = [&] {
@@ -897,6 +910,207 @@ void TestInteractiveCycle::leftMessagesAnsweredOnceAtStart()
     // Every answer the gateway accepted has its row, tied to its message.
     const int accepted = int(first.size() + second.size()) - (firstReply.isEmpty() ? 0 : 1);
     QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_donus WHERE gelenid IN (1, 6)").toInt(), accepted);
+    // Nothing waits any more, whatever the start did.
+    QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_bekleyen").toInt(), 0);
+}
+
+namespace {
+// The end of a process at a chosen point: nothing after it runs, nothing is tidied up.
+struct Killed {};
+
+enum class Ending { Finished, Killed, Stopped, Refused };
+} // namespace
+
+Q_DECLARE_METATYPE(Ending)
+
+void TestInteractiveCycle::startAnswersOnlyWhatTheLoopNeverDecided_data()
+{
+    QTest::addColumn<QString>("arrival");      // the answer mode of the cycle that fetched the messages
+    QTest::addColumn<QString>("start");        // the answer mode at the next start
+    QTest::addColumn<Ending>("ending");        // how that cycle ended
+    QTest::addColumn<QStringList>("answered"); // numbers the start answers
+    QTest::addColumn<bool>("journaled");       // the inbox refused the messages: they went to the journal
+    const QStringList third{"5321000003"};
+    const QPair<Ending, const char *> endings[] = {{Ending::Finished, "finished"},
+                                                   {Ending::Killed, "killed before the 3rd"},
+                                                   {Ending::Stopped, "stopped before the 3rd"},
+                                                   {Ending::Refused, "gateway refused"}};
+    for (const QString arrival : {"0", "1", "2"})
+        for (const QString start : {"0", "1", "2"})
+            for (const auto &ending : endings) {
+                const bool left = arrival != QLatin1String("0") && start != QLatin1String("0") &&
+                                  (ending.first == Ending::Killed || ending.first == Ending::Stopped);
+                QTest::addRow("mode %s, start %s, %s", qPrintable(arrival), qPrintable(start), ending.second)
+                    << arrival << start << ending.first << (left ? third : QStringList{}) << false;
+            }
+    // Kept while no gateway user was set, or with an empty single answer: decided unanswered.
+    QTest::newRow("no gateway user, start 1") << "1 no user"
+                                              << "1" << Ending::Killed << QStringList{} << false;
+    QTest::newRow("empty single answer, start 1") << "1 empty"
+                                                  << "1" << Ending::Finished << QStringList{} << false;
+    // The same decisions while the messages wait in the journal.
+    QTest::newRow("journaled, mode 0, start 1, finished") << "0"
+                                                          << "1" << Ending::Finished << QStringList{} << true;
+    QTest::newRow("journaled, mode 2, start 1, finished") << "2"
+                                                          << "1" << Ending::Finished << QStringList{} << true;
+    QTest::newRow("journaled, mode 2, start 1, killed before the 3rd") << "2"
+                                                                       << "1" << Ending::Killed << third << true;
+    QTest::newRow("journaled, mode 1, start 2, stopped before the 3rd") << "1"
+                                                                        << "2" << Ending::Stopped << third << true;
+    QTest::newRow("journaled, mode 1, start 1, gateway refused") << "1"
+                                                                 << "1" << Ending::Refused << QStringList{} << true;
+}
+
+// Three messages fetched in one cycle: by the keyword rules the 1st gets no answer (its rule
+// answers nothing when no account is found), the 2nd and 3rd the rule's text; the single
+// answer answers all three. The cycle ends as the row says; the next start answers only what
+// the loop never decided on, whatever the modes, and a second start nothing more.
+void TestInteractiveCycle::startAnswersOnlyWhatTheLoopNeverDecided()
+{
+    QFETCH(QString, arrival);
+    QFETCH(QString, start);
+    QFETCH(Ending, ending);
+    QFETCH(QStringList, answered);
+    QFETCH(bool, journaled);
+    CycleRig rig(arrival.left(1));
+    if (journaled)
+        rig.fx.exec("CREATE TRIGGER full_inbox BEFORE INSERT ON tbl_int_msgbox BEGIN SELECT RAISE(ABORT, 'depo "
+                    "dolu'); END");
+    if (arrival.endsWith("no user")) rig.ctx.userName.clear();
+    if (arrival.endsWith("empty")) rig.setParam("Int1Mesaj", "");
+    rig.service.queueUnread("905321000001", "UNVAN Yok Boyle Bir Firma");
+    rig.service.queueUnread("905321000002", "GENEL");
+    rig.service.queueUnread("905321000003", "GENEL");
+    if (ending == Ending::Refused) rig.gateway.setReply(QStringLiteral("1"), QStringLiteral("01"));
+    // The answers given before the 3rd message's turn.
+    const int before3rd = arrival.startsWith("1") ? 2 : 1;
+    if (ending == Ending::Killed || ending == Ending::Stopped) {
+        rig.ctx.stopRequested = [&rig, ending, before3rd] {
+            if (rig.sendBodies().size() < before3rd) return false;
+            if (ending == Ending::Killed) throw Killed{};
+            return true;
+        };
+    }
+    bool killed = false;
+    try {
+        InteractiveStart(rig.ctx);
+    } catch (const Killed &) {
+        killed = true;
+    }
+    QCOMPARE(killed, ending == Ending::Killed && (arrival == "1" || arrival == "2"));
+
+    if (journaled) {
+        QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_msgbox").toInt(), 0);
+        rig.fx.exec("DROP TRIGGER full_inbox");
+    }
+
+    // The next start (which writes the journal in first).
+    rig.setParam("IntDonusTip", start);
+    rig.setParam("Int1Mesaj", "Tesekkurler");
+    rig.ctx.userName = QStringLiteral("gwuser");
+    rig.ctx.stopRequested = {};
+    rig.gateway.clearScript();
+    rig.gateway.clearRequests();
+    const auto numbersSent = [&rig] {
+        QStringList out;
+        for (const QString &b : rig.sendBodies()) out << FakeGateway::element(b, QStringLiteral("Number"));
+        rig.gateway.clearRequests();
+        return out;
+    };
+    AnswerLeftMessages(rig.ctx);
+    QCOMPARE(numbersSent(), answered);
+    AnswerLeftMessages(rig.ctx);
+    QCOMPARE(numbersSent(), QStringList{});
+    QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_bekleyen").toInt(), 0);
+    QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_msgbox").toInt(), 3);
+    QVERIFY(!QFileInfo::exists(AcceptedWriteJournalPath()));
+}
+
+void TestInteractiveCycle::leftMessagesWaitForTheWholeJournal_data()
+{
+    QTest::addColumn<bool>("recordJournaled"); // the answer's record went to the journal before the end
+    QTest::addColumn<int>("heldMs");           // another process holds the journal this long (-1: throughout)
+    QTest::addColumn<int>("answeredFirst");    // answers of the first start
+    QTest::addColumn<int>("answeredLater");    // of a start after the journal came free
+    QTest::newRow("record journaled, journal held throughout") << true << -1 << 0 << 0;
+    QTest::newRow("record journaled, journal freed after 1 s") << true << 1000 << 0 << 0;
+    QTest::newRow("no record, journal held throughout") << false << -1 << 0 << 1;
+    QTest::newRow("no record, journal freed after 1 s") << false << 1000 << 1 << 0;
+}
+
+// A message whose answer's record is in a journal that another process holds: the start
+// waits a few seconds for the journal, then leaves the message to the next start rather
+// than answer it before the record is written in. Across the starts the sender gets one
+// answer at most, and exactly one when no answer had gone out.
+void TestInteractiveCycle::leftMessagesWaitForTheWholeJournal()
+{
+    QFETCH(bool, recordJournaled);
+    QFETCH(int, heldMs);
+    QFETCH(int, answeredFirst);
+    QFETCH(int, answeredLater);
+    CycleRig rig;
+    rig.fx.exec("INSERT INTO tbl_int_msgbox (id, tarih, gsmno, msg) VALUES (1, ?, '905321000001', 'Merhaba')",
+                {kNowText});
+    rig.fx.exec("INSERT INTO tbl_int_bekleyen (gelenid) VALUES (1)");
+    // A journal line of another send besides, so the journal is there either way.
+    QVector<JournalRow> journal{JournalRow("tbl_giden", {{"msgid", "77"}, {"mesaj", "x"}})};
+    if (recordJournaled) journal.append(JournalRow("tbl_int_yanitlanan", {{"gelenid", 1}}, true));
+    QVERIFY(AppendAcceptedWriteJournal(journal));
+
+    // The other process: a thread with a lock of its own on the journal's lock file.
+    QSemaphore held;
+    QSemaphore release;
+    std::unique_ptr<QThread> holder(QThread::create([&] {
+        ProcessLock lock(AcceptedWriteJournalPath() + QStringLiteral(".lock"));
+        if (lock.tryLock(1000) == ProcessLock::Result::Locked) held.release();
+        release.tryAcquire(1, heldMs < 0 ? 60000 : heldMs);
+    }));
+    holder->start();
+    QVERIFY(held.tryAcquire(1, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    const CycleOutcome first = AnswerLeftMessages(rig.ctx);
+    release.release();
+    QVERIFY(holder->wait(10000));
+    QCOMPARE(rig.sendBodies().size(), answeredFirst);
+    QCOMPARE(first.accepted, answeredFirst);
+    if (heldMs < 0) {
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(QFileInfo::exists(AcceptedWriteJournalPath()));
+        QVERIFY2(rig.log.contains("Kabul edilen gönderimlerin günlüğü henüz yazılamadı; yanıtlanmamış mesajlar sonraki "
+                                  "açılışta yanıtlanacak."),
+                 qPrintable(rig.log.join('\n')));
+    } else {
+        QVERIFY(!QFileInfo::exists(AcceptedWriteJournalPath()));
+    }
+
+    AnswerLeftMessages(rig.ctx);
+    QCOMPARE(rig.sendBodies().size(), answeredFirst + answeredLater);
+    QVERIFY(!QFileInfo::exists(AcceptedWriteJournalPath()));
+    QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_giden WHERE msgid = '77'").toInt(), 1);
+    QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_bekleyen").toInt(), 0);
+}
+
+// The record before an answer's request can be written neither to its table nor to the
+// journal: the answer is not tried, and, as the log says, the next start answers it.
+void TestInteractiveCycle::answerWithoutItsRecordIsLeftForTheStart()
+{
+    CycleRig rig;
+    rig.fx.exec("CREATE TRIGGER no_record BEFORE INSERT ON tbl_int_yanitlanan BEGIN SELECT RAISE(ABORT, 'kayit "
+                "yazilamaz'); END");
+    // A folder where the journal would be: it cannot be written.
+    QVERIFY(QDir().mkdir(AcceptedWriteJournalPath()));
+    rig.service.queueUnread("905321000001", "Merhaba");
+    InteractiveStart(rig.ctx);
+    QCOMPARE(rig.sendBodies().size(), 0);
+    QVERIFY2(rig.log.join('\n').contains("yanıt kaydı yazılamadı (program yeniden başladığında yanıtlanacak)"),
+             qPrintable(rig.log.join('\n')));
+
+    QVERIFY(QDir().rmdir(AcceptedWriteJournalPath()));
+    rig.fx.exec("DROP TRIGGER no_record");
+    QCOMPARE(AnswerLeftMessages(rig.ctx).accepted, 1);
+    QCOMPARE(rig.sendBodies(), QStringList{sendBody("5321000001", "Tesekkurler")});
+    QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_bekleyen").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestInteractiveCycle)

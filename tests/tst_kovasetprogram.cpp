@@ -81,6 +81,8 @@ private slots:
     void mainProgramThatStartedItFreesItsLock();
     void everyStoredMessageAnsweredOnceAcrossAKill();
     void filesOfAReadOnlyDatabaseOpenUpWithIt();
+    void noAnswerTwiceWhileAnotherProgramHoldsTheJournal();
+    void messagesKeptUnansweredStayUnansweredAfterARestart();
 };
 
 void TestKovasetProgram::program_data()
@@ -646,6 +648,102 @@ void TestKovasetProgram::filesOfAReadOnlyDatabaseOpenUpWithIt()
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(lines(journal), 3);
     QCOMPARE(lines(log), logLines + 2);
+}
+
+// The record of an answer goes to the journal (the table refuses it), the gateway holds the
+// answer's request and the process is killed with SIGKILL there. The next start meets the
+// journal held by another program: it leaves the message rather than answer it before the
+// record is written in. The start after that writes the record in and answers nothing: the
+// sender got the one answer whose request was out.
+void TestKovasetProgram::noAnswerTwiceWhileAnotherProgramHoldsTheJournal()
+{
+    KovasetFolder k;
+    FakeGateway gateway;
+    FakeGathwin service;
+    k.setGateway(gateway.url());
+    k.setErpServer(QStringLiteral("x"));
+    k.setUpInteractive();
+    k.exec(QStringLiteral("CREATE TRIGGER no_record BEFORE INSERT ON tbl_int_yanitlanan BEGIN SELECT RAISE(ABORT, "
+                          "'kayit yazilamaz'); END"));
+    service.queueUnread(QStringLiteral("905321000001"), QStringLiteral("Merhaba"));
+    gateway.queueReply(QStringLiteral("1"), FakeReply::silent());
+    const auto sends = [&gateway] {
+        int n = 0;
+        for (const QString &b : gateway.bodies())
+            if (FakeGateway::element(b, QStringLiteral("Action")) == QLatin1String("1")) ++n;
+        return n;
+    };
+    const QString program = k.installCopy(QStringLiteral("kovaset-service-at"));
+    QVERIFY(!program.isEmpty());
+    k.closeDb();
+    const QString journal = k.folder() + QStringLiteral("/orvekdata.journal");
+
+    QProcess &first = k.startProgram(program, {service.url()});
+    QTRY_COMPARE_WITH_TIMEOUT(sends(), 1, 150000);
+    QVERIFY(QFile::exists(journal));
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(KovasetFolder::ended(first));
+    k.exec(QStringLiteral("DROP TRIGGER no_record"));
+    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_bekleyen")).toInt(), 1);
+    k.closeDb();
+
+    {
+        ProcessLock held(journal + QStringLiteral(".lock"));
+        QVERIFY(held.tryLock(1000) == ProcessLock::Result::Locked);
+        QProcess &again = k.startProgram(program, {service.url()});
+        const QString left = QStringLiteral("Kabul edilen gönderimlerin günlüğü henüz yazılamadı");
+        QTRY_VERIFY_WITH_TIMEOUT(sends() > 1 || k.countInLog(left) == 1, 30000);
+        QCOMPARE(sends(), 1);
+        ::kill(pid_t(again.processId()), SIGTERM);
+        QVERIFY(KovasetFolder::ended(again));
+        QCOMPARE(sends(), 1);
+        QVERIFY(QFile::exists(journal));
+    }
+
+    QProcess &third = k.startProgram(program, {service.url()});
+    // The record written in, the message decided at the start.
+    QTRY_COMPARE_WITH_TIMEOUT(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_bekleyen")).toInt(), 0, 30000);
+    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_yanitlanan")).toInt(), 1);
+    k.closeDb();
+    ::kill(pid_t(third.processId()), SIGTERM);
+    QVERIFY(KovasetFolder::ended(third));
+    QCOMPARE(sends(), 1);
+    QVERIFY(!QFile::exists(journal));
+}
+
+// Three messages fetched while the answer mode answers nothing; then the mode is set to the
+// single answer and the program starts again, as a settings save does: nothing is answered
+// late.
+void TestKovasetProgram::messagesKeptUnansweredStayUnansweredAfterARestart()
+{
+    KovasetFolder k;
+    FakeGateway gateway;
+    FakeGathwin service;
+    k.setGateway(gateway.url());
+    k.setErpServer(QStringLiteral("x"));
+    k.setUpInteractive(QStringLiteral("0"));
+    for (int i = 1; i <= 3; ++i)
+        service.queueUnread(QStringLiteral("90532100000%1").arg(i), QStringLiteral("Mesaj %1").arg(i));
+    const QString program = k.installCopy(QStringLiteral("kovaset-service-at"));
+    QVERIFY(!program.isEmpty());
+    k.closeDb();
+
+    QProcess &first = k.startProgram(program, {service.url()});
+    QTRY_COMPARE_WITH_TIMEOUT(service.readCount(), 3, 150000);
+    QTRY_COMPARE_WITH_TIMEOUT(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_msgbox")).toInt(), 3, 30000);
+    k.setParam(QStringLiteral("IntDonusTip"), QStringLiteral("1"));
+    k.closeDb();
+    ::kill(pid_t(first.processId()), SIGTERM);
+    QVERIFY(KovasetFolder::ended(first));
+
+    QProcess &again = k.startProgram(program, {service.url()});
+    QTRY_VERIFY_WITH_TIMEOUT(k.countInLog(kStarted) == 2, 30000);
+    // What the start answers goes out at once; give it time.
+    QTest::qWait(3000);
+    ::kill(pid_t(again.processId()), SIGTERM);
+    QVERIFY(KovasetFolder::ended(again));
+    QCOMPARE(gateway.requestCount(), 0);
+    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_donus")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestKovasetProgram)
