@@ -405,6 +405,34 @@ void InLocalTransaction(const std::function<void(QSqlDatabase &)> &work, int bus
     guard.open = false;
 }
 
+ScopedDeferredSync::ScopedDeferredSync()
+{
+    try {
+        OpenLocalDb();
+    } catch (const OrvekError &) {
+        return;
+    }
+    QSqlQuery q(LocalDb());
+    q.setForwardOnly(true);
+    // The connection's journal mode is the file's (WAL) unless a writer changed it; it is read
+    // once per connection use, cheaply, from the pager.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode")) || !q.next() ||
+        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return;
+    if (!q.exec(QStringLiteral("PRAGMA synchronous")) || !q.next()) return;
+    const int level = q.value(0).toInt();
+    if (level <= 1) return; // OFF or NORMAL already
+    q.finish();
+    if (q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"))) m_restore = level;
+}
+
+ScopedDeferredSync::~ScopedDeferredSync()
+{
+    if (m_restore < 0) return;
+    QSqlQuery q(LocalDb());
+    q.exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_restore));
+}
+
 QString SqlQuote(const QString &value)
 {
     QString out = value;

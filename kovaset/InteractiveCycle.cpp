@@ -246,15 +246,29 @@ JournalRow answeredRow(const StoredMessage &message)
 // Where the record of an answer's request went.
 enum class AnsweredRecord { None, Table, Journal };
 
-// Records the message as answered, committed, before its request goes out: in the table,
-// else (the database busy, the message itself still in the journal) in the journal. None:
-// neither could be written, and the answer is not sent.
-AnsweredRecord recordAnswered(const InteractiveContext &ctx, const StoredMessage &message, QString &error)
+// Records the message as answered, committed, once its request is about to go out (the
+// gateway connected): in the table, else (the database busy, the message itself still in the
+// journal) in the journal. None: neither could be written, and the answer is not sent.
+// `joined` (when given) writes in the record's transaction, so both or neither are kept; a
+// record that goes to the journal goes without it.
+// The record's commit makes no disk sync of its own: it survives a killed program at once,
+// and the accepted answer's rows, committed with the usual sync, put it on the disk (a power
+// cut before that can lose it; see ScopedDeferredSync).
+AnsweredRecord recordAnswered(const InteractiveContext &ctx, const StoredMessage &message, QString &error,
+                              const std::function<void(QSqlDatabase &)> &joined = {})
 {
     const JournalRow row = answeredRow(message);
-    if (localWrite(
-            ctx, [&row](QSqlDatabase &db) { InsertJournalRow(db, row); }, error))
-        return AnsweredRecord::Table;
+    {
+        const ScopedDeferredSync deferred;
+        if (localWrite(
+                ctx,
+                [&row, &joined](QSqlDatabase &db) {
+                    InsertJournalRow(db, row);
+                    if (joined) joined(db);
+                },
+                error))
+            return AnsweredRecord::Table;
+    }
     return AppendAcceptedWriteJournal({row}) ? AnsweredRecord::Journal : AnsweredRecord::None;
 }
 
@@ -339,19 +353,32 @@ AnswerResult sendAnswer(InteractiveContext &ctx, const QString &GSMNo, const QSt
         gw.clearsmsbasket();
         return AnswerResult::Stopped;
     }
+    // The message is recorded as answered once the gateway is connected and the request is
+    // about to go: a request that never connects leaves no record, and the message stays
+    // free for the next start.
     QString recordError;
-    const AnsweredRecord record = recordAnswered(ctx, gelenid, recordError);
-    if (record == AnsweredRecord::None) {
-        gw.clearsmsbasket();
+    bool recordTried = false;
+    AnsweredRecord record = AnsweredRecord::None;
+    QString reply;
+    {
+        const HttpPoster::ScopedBeforeSend recordFirst([&] {
+            recordTried = true;
+            record = recordAnswered(ctx, gelenid, recordError, [&ctx, &gelenid](QSqlDatabase &db) {
+                if (ctx.withAnswerRecord) ctx.withAnswerRecord(db, gelenid);
+            });
+            return record != AnsweredRecord::None;
+        });
+        reply =
+            gw.sendsms(GatewayUserName(ctx.gatewayKind, ctx.userName, ctx.ckey), ctx.password, QString(), QString());
+    }
+    gw.clearsmsbasket();
+    if (recordTried && record == AnsweredRecord::None) {
         logLine(ctx, messageName(gelenid, GSMNo) +
                          QStringLiteral(": yanıt gönderilmedi, yanıt kaydı yazılamadı (program yeniden başladığında "
                                         "yanıtlanacak): ") +
                          recordError);
         return AnswerResult::NotRecorded;
     }
-    const QString reply =
-        gw.sendsms(GatewayUserName(ctx.gatewayKind, ctx.userName, ctx.ckey), ctx.password, QString(), QString());
-    gw.clearsmsbasket();
     const GatewaySendReply sent = ParseSendReply(reply);
     if (!sent.accepted) {
         // Sent without an answer: the gateway may have taken it, so it is not sent again.
