@@ -412,25 +412,31 @@ ScopedDeferredSync::ScopedDeferredSync()
     } catch (const OrvekError &) {
         return;
     }
-    QSqlQuery q(LocalDb());
-    q.setForwardOnly(true);
-    // The connection's journal mode is the file's (WAL) unless a writer changed it; it is read
-    // once per connection use, cheaply, from the pager.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode")) || !q.next() ||
-        q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        return;
-    if (!q.exec(QStringLiteral("PRAGMA synchronous")) || !q.next()) return;
-    const int level = q.value(0).toInt();
-    if (level <= 1) return; // OFF or NORMAL already
-    q.finish();
-    if (q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"))) m_restore = level;
+    // Straight on the SQLite connection: these run once per recorded send, where the
+    // driver's statement objects would cost more than the transaction they serve.
+    sqlite3 *h = sqliteHandle(LocalDb());
+    if (!h || !sqlite3_get_autocommit(h)) return; // a level cannot change inside a transaction
+    const auto pragma = [h](const char *sql, QByteArray &value) {
+        sqlite3_stmt *st = nullptr;
+        bool ok = sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+        if (ok) value = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return ok;
+    };
+    QByteArray mode, level;
+    if (!pragma("PRAGMA main.journal_mode", mode) || mode.toLower() != "wal") return;
+    if (!pragma("PRAGMA main.synchronous", level) || level.toInt() <= 1) return; // OFF or NORMAL already
+    if (sqlite3_exec(h, "PRAGMA main.synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    m_handle = h;
+    m_restore = level.toInt();
 }
 
 ScopedDeferredSync::~ScopedDeferredSync()
 {
-    if (m_restore < 0) return;
-    QSqlQuery q(LocalDb());
-    q.exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_restore));
+    // A connection closed meanwhile took its level with it.
+    if (!m_handle || !LocalDb().isOpen() || sqliteHandle(LocalDb()) != m_handle) return;
+    const QByteArray sql = "PRAGMA main.synchronous = " + QByteArray::number(m_restore);
+    sqlite3_exec(static_cast<sqlite3 *>(m_handle), sql.constData(), nullptr, nullptr, nullptr);
 }
 
 QString SqlQuote(const QString &value)

@@ -104,7 +104,8 @@ public:
     ScopedDeferredSync &operator=(const ScopedDeferredSync &) = delete;
 
 private:
-    int m_restore = -1; // the connection's level to set back, -1 when nothing was changed
+    void *m_handle = nullptr; // the SQLite connection whose level was changed, else null
+    int m_restore = 0;        // its level to set back
 };
 
 // Every apostrophe doubled.
