@@ -286,6 +286,19 @@ void forgetAnswered(const InteractiveContext &ctx, const StoredMessage &message,
         error);
 }
 
+// The request may have gone out and no accepted answer's rows follow to put its record on
+// the disk: the record is written again with the usual sync, so that a power cut from now on
+// cannot take it (and answer the message a second time). A failure changes nothing: the
+// record stands as it was committed.
+void keepAnswered(const InteractiveContext &ctx, const StoredMessage &message, AnsweredRecord record)
+{
+    if (record != AnsweredRecord::Table) return;
+    const JournalRow row = answeredRow(message);
+    QString error;
+    localWrite(
+        ctx, [&row](QSqlDatabase &db) { InsertJournalRow(db, row); }, error);
+}
+
 // The two rows of an accepted answer, in one transaction; the record made before the
 // request goes with them, the answer row saying the same from now on.
 AcceptedWriteResult writeAnswerRows(const InteractiveContext &ctx, const QString &msgid, const QString &mesaj,
@@ -387,7 +400,10 @@ AnswerResult sendAnswer(InteractiveContext &ctx, const QString &GSMNo, const QSt
             mayBeOut ? QStringLiteral(" (istek gitti, yanıt gelmedi: yanıt gönderilmiş olabilir)") : QString();
         // Only a gateway code says that nothing went out; any other reply (a proxy's page
         // after the gateway took the request) leaves the answer counted as given.
-        if (!mayBeOut && IsWholeGatewayCode(reply.trimmed())) forgetAnswered(ctx, gelenid, record);
+        if (!mayBeOut && IsWholeGatewayCode(reply.trimmed()))
+            forgetAnswered(ctx, gelenid, record);
+        else
+            keepAnswered(ctx, gelenid, record);
         logLine(ctx, messageName(gelenid, GSMNo) + QStringLiteral(": yanıt ağ geçidince kabul edilmedi, yanıt: ") +
                          ReplyForLog(reply) + maybe);
         return AnswerResult::Refused;
