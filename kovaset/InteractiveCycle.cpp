@@ -203,15 +203,9 @@ bool unsyncedWrite(const InteractiveContext &ctx, const std::function<void(QSqlD
         error = errorText(e);
         return false;
     }
-    QSqlQuery pragma(LocalDb());
-    int previous = -1;
-    if (pragma.exec(QStringLiteral("PRAGMA synchronous")) && pragma.next()) previous = pragma.value(0).toInt();
-    pragma.finish();
     // NORMAL: in WAL mode a commit is not synced, a checkpoint still is.
-    const bool lowered = previous > 1 && pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    const bool written = localWrite(ctx, work, error);
-    if (lowered) pragma.exec(QStringLiteral("PRAGMA synchronous = %1").arg(previous));
-    return written;
+    const ScopedDeferredSync deferred;
+    return localWrite(ctx, work, error);
 }
 
 // Whether a service reply may hold messages: their texts stand in "msgbody" elements.
