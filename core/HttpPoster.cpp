@@ -15,6 +15,7 @@ std::atomic<int> gTotalTimeoutMs{HttpPoster::kDefaultTotalTimeoutMs};
 std::atomic<int> gLowSpeedSeconds{HttpPoster::kDefaultLowSpeedSeconds};
 std::atomic<qint64> gReplyLimit{HttpPoster::kDefaultReplyLimit};
 thread_local HttpPoster::StopTest tStopTest;
+thread_local HttpPoster::BeforeSend tBeforeSend;
 
 void initCurlOnce()
 {
@@ -68,6 +69,29 @@ int onProgress(void *userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return 1; // curl ends the transfer with CURLE_ABORTED_BY_CALLBACK
 }
 
+// The before-send step of one exchange: run once, when curl has the connection and is about
+// to write the request.
+struct BeforeSendState {
+    const HttpPoster::BeforeSend *step = nullptr;
+    bool ran = false;
+    bool heldBack = false;
+};
+
+int onPrerequest(void *userdata, char *, char *, int, int)
+{
+    auto *state = static_cast<BeforeSendState *>(userdata);
+    if (state->ran) return state->heldBack ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+    state->ran = true;
+    bool go = false;
+    try {
+        go = (*state->step)();
+    } catch (...) {
+        go = false;
+    }
+    state->heldBack = !go;
+    return go ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+}
+
 // A body written while it is sent goes out in pieces of this size (curl's upload buffer):
 // large enough that a long request takes few calls and writes, small enough to stay in the cache.
 constexpr long kWrittenBodyChunk = 256 * 1024;
@@ -119,7 +143,8 @@ curl_slist *RequestHeaders()
 // Every option of the exchange; false when curl refuses one.
 // The body is `bodySize` bytes: `bodyBytes` when it is held whole, else written by `write`.
 bool SetExchangeOptions(CURL *c, char *errorBuffer, const QByteArray &urlBytes, qint64 bodySize, const char *bodyBytes,
-                        const HttpPoster::BodyWriter *write, curl_slist *headers, ReplySink &sink, StopState &stop)
+                        const HttpPoster::BodyWriter *write, curl_slist *headers, ReplySink &sink, StopState &stop,
+                        BeforeSendState &before)
 {
     bool ok = curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer) == CURLE_OK &&
               curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData()) == CURLE_OK &&
@@ -147,6 +172,9 @@ bool SetExchangeOptions(CURL *c, char *errorBuffer, const QByteArray &urlBytes, 
         ok = curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress) == CURLE_OK &&
              curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stop) == CURLE_OK &&
              curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    if (ok && *before.step)
+        ok = curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &onPrerequest) == CURLE_OK &&
+             curl_easy_setopt(c, CURLOPT_PREREQDATA, &before) == CURLE_OK;
     return ok;
 }
 
@@ -169,9 +197,11 @@ PostOutcome FailedTransferOutcome(CURL *c, qint64 bodySize)
 }
 
 // Why a transfer failed.
-QString FailedTransferError(const StopState &stop, const ReplySink &sink, const char *errorBuffer, CURLcode code)
+QString FailedTransferError(const StopState &stop, const BeforeSendState &before, const ReplySink &sink,
+                            const char *errorBuffer, CURLcode code)
 {
     if (stop.stopped) return QStringLiteral("stop requested");
+    if (before.heldBack) return QStringLiteral("request held back before it was sent");
     if (sink.overLimit) return QStringLiteral("reply longer than %1 bytes").arg(sink.limit);
     return QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
 }
@@ -191,6 +221,13 @@ HttpPoster::StopTest HttpPoster::setStopTest(StopTest test)
 {
     StopTest previous = std::move(tStopTest);
     tStopTest = std::move(test);
+    return previous;
+}
+
+HttpPoster::BeforeSend HttpPoster::setBeforeSend(BeforeSend step)
+{
+    BeforeSend previous = std::move(tBeforeSend);
+    tBeforeSend = std::move(step);
     return previous;
 }
 
@@ -249,9 +286,13 @@ PostResult HttpPoster::exchangeBody(const QString &url, qint64 bodySize, const c
     }
     StopState stop;
     stop.test = &stopTest;
+    const BeforeSend beforeSend = tBeforeSend;
+    BeforeSendState before;
+    before.step = &beforeSend;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL *c = curl.get();
-    if (!SetExchangeOptions(c, errorBuffer, urlBytes, bodySize, bodyBytes, write, headerList.get(), sink, stop)) {
+    if (!SetExchangeOptions(c, errorBuffer, urlBytes, bodySize, bodyBytes, write, headerList.get(), sink, stop,
+                            before)) {
         result.error = QStringLiteral("curl refused an option");
         return result;
     }
@@ -267,9 +308,10 @@ PostResult HttpPoster::exchangeBody(const QString &url, qint64 bodySize, const c
         return result;
     }
     result.body = std::move(sink.body);
-    result.outcome = FailedTransferOutcome(c, bodySize);
+    result.outcome = before.heldBack ? PostOutcome::NotSent : FailedTransferOutcome(c, bodySize);
     result.stopped = stop.stopped;
-    result.error = FailedTransferError(stop, sink, errorBuffer, code);
+    result.heldBack = before.heldBack;
+    result.error = FailedTransferError(stop, before, sink, errorBuffer, code);
     return result;
 }
 

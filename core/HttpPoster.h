@@ -39,6 +39,17 @@
 // byte moves, and more often while bytes do; true aborts the request there. An aborted
 // request has `stopped` set and its outcome as above: SentNoAnswer once the body had gone
 // out. Without a stop test (the default, and the main program's case) nothing changes.
+//
+// Recording a send before it goes: a thread may also give its exchanges a "before send" step
+// (setBeforeSend, ScopedBeforeSend). It runs once per exchange, after the connection (and its
+// TLS handshake) is made and just before the first byte of the request is written: a request
+// that never connects never runs it. The step writes what must be on record while the
+// request may be out (the sender's "may have gone out" row) and returns true; false (or a
+// throw) aborts the exchange there, with nothing of the request written: NotSent, `heldBack`
+// set. Runs and outcomes:
+//   step not run           the request never left (NotSent), nothing was recorded;
+//   step ran, NotSent      recorded, but the peer cannot hold the whole request;
+//   SentNoAnswer/Answered  the step ran before the request went.
 
 #include <QByteArray>
 #include <QString>
@@ -48,9 +59,10 @@ enum class PostOutcome { Answered, NotSent, SentNoAnswer };
 
 struct PostResult {
     PostOutcome outcome = PostOutcome::NotSent;
-    QString reply;        // the reply text when Answered, else "-1"
-    QString error;        // curl's description of the failure ("" when Answered)
-    bool stopped = false; // the stop test ended it
+    QString reply;         // the reply text when Answered, else "-1"
+    QString error;         // curl's description of the failure ("" when Answered)
+    bool stopped = false;  // the stop test ended it
+    bool heldBack = false; // the before-send step refused: nothing of the request was written
     // The reply body's bytes as they came: the whole body when Answered, else what had come
     // when the exchange ended (a reply that stalled or broke off; at most the reply limit's
     // first bytes of one too large). Decode with decodeBody(body, charset).
@@ -96,6 +108,22 @@ public:
 
     private:
         StopTest m_previous;
+    };
+
+    // The before-send step of the exchanges made on the calling thread from now on (an empty
+    // one removes it); returns the one it replaces. It runs on that thread inside the exchange,
+    // with the connection open: it must not make an exchange itself.
+    using BeforeSend = std::function<bool()>;
+    static BeforeSend setBeforeSend(BeforeSend step);
+    class ScopedBeforeSend {
+    public:
+        explicit ScopedBeforeSend(BeforeSend step) : m_previous(setBeforeSend(std::move(step))) {}
+        ~ScopedBeforeSend() { setBeforeSend(std::move(m_previous)); }
+        ScopedBeforeSend(const ScopedBeforeSend &) = delete;
+        ScopedBeforeSend &operator=(const ScopedBeforeSend &) = delete;
+
+    private:
+        BeforeSend m_previous;
     };
 
     // Reply bytes as text, the way an answered reply is decoded: UTF-8 (a byte order mark

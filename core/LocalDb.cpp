@@ -21,6 +21,9 @@
 
 namespace {
 QString g_programFolder;
+// The SQLite connection of the local database when its file is in WAL mode (read when it
+// opens), else null.
+void *g_walConnection = nullptr;
 
 QString dbErrorText(const QSqlError &e)
 {
@@ -256,6 +259,13 @@ void OpenLocalDb()
         AddMissingLocalTables(db);
     } catch (const OrvekError &) {}
     MatchSidecarModes(LocalDbPath());
+    g_walConnection = nullptr;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, "PRAGMA main.journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW &&
+        qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "wal") == 0)
+        g_walConnection = h;
+    sqlite3_finalize(st);
 }
 
 void OpenErpConnection(const QString &connectionName, const QString &server, const QString &database,
@@ -403,6 +413,37 @@ void InLocalTransaction(const std::function<void(QSqlDatabase &)> &work, int bus
     if (work) work(db);
     SqlExec(db, QStringLiteral("COMMIT"));
     guard.open = false;
+}
+
+ScopedDeferredSync::ScopedDeferredSync()
+{
+    try {
+        OpenLocalDb();
+    } catch (const OrvekError &) {
+        return;
+    }
+    // Straight on the SQLite connection: these run once per recorded send, where the
+    // driver's statement objects would cost more than the transaction they serve.
+    sqlite3 *h = sqliteHandle(LocalDb());
+    if (!h || h != g_walConnection || !sqlite3_get_autocommit(h)) return; // no level change inside a transaction
+    sqlite3_stmt *st = nullptr;
+    int level = 0;
+    if (sqlite3_prepare_v2(h, "PRAGMA main.synchronous", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        level = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (level <= 1) return; // OFF or NORMAL already (or unreadable)
+    if (sqlite3_exec(h, "PRAGMA main.synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    m_handle = h;
+    m_restore = level;
+}
+
+ScopedDeferredSync::~ScopedDeferredSync()
+{
+    // A connection closed meanwhile took its level with it.
+    if (!m_handle || !LocalDb().isOpen() || sqliteHandle(LocalDb()) != m_handle) return;
+    const QByteArray sql = "PRAGMA main.synchronous = " + QByteArray::number(m_restore);
+    sqlite3_exec(static_cast<sqlite3 *>(m_handle), sql.constData(), nullptr, nullptr, nullptr);
 }
 
 QString SqlQuote(const QString &value)

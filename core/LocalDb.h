@@ -88,6 +88,26 @@ bool SqlTableExists(const QSqlDatabase &db, const QString &table);
 // that tries again itself waits less per try).
 void InLocalTransaction(const std::function<void(QSqlDatabase &)> &work, int busyTimeoutMs = kLocalBusyTimeoutMs);
 
+// While it lives, a transaction committed on the local connection makes no disk sync of its
+// own (synchronous = NORMAL; the connection's setting comes back at the end). The file is in
+// WAL mode, so such a commit is in the operating system's hands at once: it survives a
+// killed program, and the next commit with the usual sync (or a checkpoint) puts it on the
+// disk with its own rows. Only a power cut before that can lose it, and never corrupts the
+// file. A database not in WAL mode keeps its full syncs (there NORMAL would risk the file).
+// Opens the local connection when it is closed; does nothing when that fails (the write that
+// follows reports it).
+class ScopedDeferredSync {
+public:
+    ScopedDeferredSync();
+    ~ScopedDeferredSync();
+    ScopedDeferredSync(const ScopedDeferredSync &) = delete;
+    ScopedDeferredSync &operator=(const ScopedDeferredSync &) = delete;
+
+private:
+    void *m_handle = nullptr; // the SQLite connection whose level was changed, else null
+    int m_restore = 0;        // its level to set back
+};
+
 // Every apostrophe doubled.
 QString SqlQuote(const QString &value);
 

@@ -221,9 +221,9 @@ bool KovasetEngine::readGreetingDay(const QDateTime &runAt, GreetingDay &state)
 void KovasetEngine::readGivenUpParts(const QString &day, GreetingDay &state)
 {
     if (!SqlTableExists(LocalDb(), kTriesTable)) return;
-    QSqlQuery q = SqlExec(LocalDb(),
-                          QStringLiteral("SELECT sirket_kod, msg_tip FROM %1 WHERE tarih = ? AND sayi >= ?").arg(kTriesTable),
-                          {day, kUnclearRepliesPerDay});
+    QSqlQuery q = SqlExec(
+        LocalDb(), QStringLiteral("SELECT sirket_kod, msg_tip FROM %1 WHERE tarih = ? AND sayi >= ?").arg(kTriesTable),
+        {day, kUnclearRepliesPerDay});
     while (q.next()) state.givenUp.insert(partKey(day, textOf(q.value(0)), textOf(q.value(1))));
     if (q.lastError().isValid()) throw OrvekError(q.lastError().text());
 }
@@ -370,23 +370,31 @@ KovasetEngine::PartResult KovasetEngine::sendPart(const Company &company, const 
         return PartResult::Stopped;
     }
 
-    // Before the request goes, the part is recorded as being sent (committed), so that no
-    // restart after a crash can send it a second time.
-    const LocalWriteResult intent = RunLocalWrite(
-        [&](QSqlDatabase &db) { InsertJournalRow(db, ProgressRow(part.day, company.code, kind, QVariant())); },
-        AcceptedWriteRetryMs(), {}, [this] { return stopRequested(); });
-    if (intent.status != LocalWriteStatus::Written) {
-        m_gateway.clearsmsbasket();
+    // Once the gateway is connected and the request is about to go, the part is recorded as
+    // being sent (committed), so that no restart after a crash can send it a second time. A
+    // request that never connects records nothing: the part is still due.
+    bool intentTried = false;
+    LocalWriteResult intent;
+    QString reply;
+    {
+        const HttpPoster::ScopedBeforeSend recordFirst([&] {
+            intentTried = true;
+            intent = RunLocalWrite(
+                [&](QSqlDatabase &db) { InsertJournalRow(db, ProgressRow(part.day, company.code, kind, QVariant())); },
+                AcceptedWriteRetryMs(), {}, [this] { return stopRequested(); });
+            return intent.status == LocalWriteStatus::Written;
+        });
+        reply = m_gateway.sendsms(GatewayUserName(), gPassword, originator, QString());
+    }
+    // The basket is empty after every send, whatever happened.
+    m_gateway.clearsmsbasket();
+    if (intentTried && intent.status != LocalWriteStatus::Written) {
         if (stopPending()) return PartResult::Stopped;
         m_log.write(QStringLiteral("Tebrik gönderilmedi, gönderim kaydı yazılamadı (sonraki turda denenecek): %1: ")
                         .arg(part.what) +
                     intent.error);
         return PartResult::Failed;
     }
-
-    const QString reply = m_gateway.sendsms(GatewayUserName(), gPassword, originator, QString());
-    // The basket is empty after every send, whatever happened.
-    m_gateway.clearsmsbasket();
     const GatewaySendReply parsed = ParseSendReply(reply);
     // A stop that came while the request ran (it may have ended the request).
     const bool stopped = stopPending();
@@ -402,7 +410,7 @@ KovasetEngine::PartResult KovasetEngine::sendPart(const Company &company, const 
                 .arg(part.count));
         return stopped ? PartResult::Stopped : PartResult::Done;
     }
-    return partNotSent(part, reply, stopped);
+    return partNotSent(part, reply, stopped, intentTried);
 }
 
 // The basket of a part: one row per distinct number of today's persons. The rows put in.
@@ -458,36 +466,43 @@ KovasetEngine::PartResult KovasetEngine::partAccepted(const GreetingPart &part, 
 }
 
 // Nothing went out (or the gateway refused it): the part is free to be sent again; after an
-// unclear reply only while the day's tries last.
-KovasetEngine::PartResult KovasetEngine::partNotSent(const GreetingPart &part, const QString &reply, bool stopped)
+// unclear reply only while the day's tries last. `recorded`: the part's progress row was
+// written before the request (else the request never connected and there is nothing to undo).
+KovasetEngine::PartResult KovasetEngine::partNotSent(const GreetingPart &part, const QString &reply, bool stopped,
+                                                     bool recorded)
 {
     const bool unclear = !stopped && !IsWholeGatewayCode(reply.trimmed());
     int tries = 0;
-    const LocalWriteResult undo = RunLocalWrite(
-        [&](QSqlDatabase &db) {
-            const QVariantList keys{part.day, part.company.code, part.kind};
-            SqlExec(
-                db,
-                QStringLiteral("DELETE FROM tbl_kovaset_parca WHERE tarih = ? AND sirket_kod = ? AND msg_tip = ? AND "
-                               "msgid IS NULL"),
-                keys);
-            if (!unclear) return;
-            QSqlQuery q = SqlExec(db,
-                                  QStringLiteral("INSERT INTO %1 (tarih, sirket_kod, msg_tip, sayi) VALUES (?, ?, ?, 1) "
-                                                 "ON CONFLICT (tarih, sirket_kod, msg_tip) DO UPDATE SET sayi = sayi + 1 "
-                                                 "RETURNING sayi")
-                                      .arg(kTriesTable),
-                                  keys);
-            tries = q.next() ? q.value(0).toInt() : 0;
-        },
-        kLocalWriteWaitMs, {}, [this] { return stopRequested(); });
+    LocalWriteResult undo;
+    undo.status = LocalWriteStatus::Written;
+    if (recorded)
+        undo = RunLocalWrite(
+            [&](QSqlDatabase &db) {
+                const QVariantList keys{part.day, part.company.code, part.kind};
+                SqlExec(db,
+                        QStringLiteral(
+                            "DELETE FROM tbl_kovaset_parca WHERE tarih = ? AND sirket_kod = ? AND msg_tip = ? AND "
+                            "msgid IS NULL"),
+                        keys);
+                if (!unclear) return;
+                QSqlQuery q =
+                    SqlExec(db,
+                            QStringLiteral("INSERT INTO %1 (tarih, sirket_kod, msg_tip, sayi) VALUES (?, ?, ?, 1) "
+                                           "ON CONFLICT (tarih, sirket_kod, msg_tip) DO UPDATE SET sayi = sayi + 1 "
+                                           "RETURNING sayi")
+                                .arg(kTriesTable),
+                            keys);
+                tries = q.next() ? q.value(0).toInt() : 0;
+            },
+            kLocalWriteWaitMs, {}, [this] { return stopRequested(); });
     QString kept;
     if (undo.status != LocalWriteStatus::Written)
         kept = QStringLiteral("; gönderim kaydı silinemedi, bugün yeniden denenmeyecek: ") + undo.error;
     else if (unclear && tries >= kUnclearRepliesPerDay)
         kept = QStringLiteral("; yanıt %1. kez anlaşılamadı, tebrik bugün yeniden denenmeyecek").arg(tries);
     else if (unclear)
-        kept = QStringLiteral("; yanıt anlaşılamadı (%1. deneme, günde en çok %2)").arg(tries).arg(kUnclearRepliesPerDay);
+        kept =
+            QStringLiteral("; yanıt anlaşılamadı (%1. deneme, günde en çok %2)").arg(tries).arg(kUnclearRepliesPerDay);
     if (stopped)
         m_log.write(QStringLiteral("Tebrik durdurma isteğiyle gönderilmedi: %1").arg(part.what) + kept);
     else

@@ -203,15 +203,9 @@ bool unsyncedWrite(const InteractiveContext &ctx, const std::function<void(QSqlD
         error = errorText(e);
         return false;
     }
-    QSqlQuery pragma(LocalDb());
-    int previous = -1;
-    if (pragma.exec(QStringLiteral("PRAGMA synchronous")) && pragma.next()) previous = pragma.value(0).toInt();
-    pragma.finish();
     // NORMAL: in WAL mode a commit is not synced, a checkpoint still is.
-    const bool lowered = previous > 1 && pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    const bool written = localWrite(ctx, work, error);
-    if (lowered) pragma.exec(QStringLiteral("PRAGMA synchronous = %1").arg(previous));
-    return written;
+    const ScopedDeferredSync deferred;
+    return localWrite(ctx, work, error);
 }
 
 // Whether a service reply may hold messages: their texts stand in "msgbody" elements.
@@ -246,15 +240,29 @@ JournalRow answeredRow(const StoredMessage &message)
 // Where the record of an answer's request went.
 enum class AnsweredRecord { None, Table, Journal };
 
-// Records the message as answered, committed, before its request goes out: in the table,
-// else (the database busy, the message itself still in the journal) in the journal. None:
-// neither could be written, and the answer is not sent.
-AnsweredRecord recordAnswered(const InteractiveContext &ctx, const StoredMessage &message, QString &error)
+// Records the message as answered, committed, once its request is about to go out (the
+// gateway connected): in the table, else (the database busy, the message itself still in the
+// journal) in the journal. None: neither could be written, and the answer is not sent.
+// `joined` (when given) writes in the record's transaction, so both or neither are kept; a
+// record that goes to the journal goes without it.
+// The record's commit makes no disk sync of its own: it survives a killed program at once,
+// and the accepted answer's rows, committed with the usual sync, put it on the disk (a power
+// cut before that can lose it; see ScopedDeferredSync).
+AnsweredRecord recordAnswered(const InteractiveContext &ctx, const StoredMessage &message, QString &error,
+                              const std::function<void(QSqlDatabase &)> &joined = {})
 {
     const JournalRow row = answeredRow(message);
-    if (localWrite(
-            ctx, [&row](QSqlDatabase &db) { InsertJournalRow(db, row); }, error))
-        return AnsweredRecord::Table;
+    {
+        const ScopedDeferredSync deferred;
+        if (localWrite(
+                ctx,
+                [&row, &joined](QSqlDatabase &db) {
+                    InsertJournalRow(db, row);
+                    if (joined) joined(db);
+                },
+                error))
+            return AnsweredRecord::Table;
+    }
     return AppendAcceptedWriteJournal({row}) ? AnsweredRecord::Journal : AnsweredRecord::None;
 }
 
@@ -270,6 +278,19 @@ void forgetAnswered(const InteractiveContext &ctx, const StoredMessage &message,
             SqlExec(db, QStringLiteral("DELETE FROM %1 WHERE gelenid = ?").arg(kAnsweredTable), {message.id});
         },
         error);
+}
+
+// The request may have gone out and no accepted answer's rows follow to put its record on
+// the disk: the record is written again with the usual sync, so that a power cut from now on
+// cannot take it (and answer the message a second time). A failure changes nothing: the
+// record stands as it was committed.
+void keepAnswered(const InteractiveContext &ctx, const StoredMessage &message, AnsweredRecord record)
+{
+    if (record != AnsweredRecord::Table) return;
+    const JournalRow row = answeredRow(message);
+    QString error;
+    localWrite(
+        ctx, [&row](QSqlDatabase &db) { InsertJournalRow(db, row); }, error);
 }
 
 // The two rows of an accepted answer, in one transaction; the record made before the
@@ -339,19 +360,32 @@ AnswerResult sendAnswer(InteractiveContext &ctx, const QString &GSMNo, const QSt
         gw.clearsmsbasket();
         return AnswerResult::Stopped;
     }
+    // The message is recorded as answered once the gateway is connected and the request is
+    // about to go: a request that never connects leaves no record, and the message stays
+    // free for the next start.
     QString recordError;
-    const AnsweredRecord record = recordAnswered(ctx, gelenid, recordError);
-    if (record == AnsweredRecord::None) {
-        gw.clearsmsbasket();
+    bool recordTried = false;
+    AnsweredRecord record = AnsweredRecord::None;
+    QString reply;
+    {
+        const HttpPoster::ScopedBeforeSend recordFirst([&] {
+            recordTried = true;
+            record = recordAnswered(ctx, gelenid, recordError, [&ctx, &gelenid](QSqlDatabase &db) {
+                if (ctx.withAnswerRecord) ctx.withAnswerRecord(db, gelenid);
+            });
+            return record != AnsweredRecord::None;
+        });
+        reply =
+            gw.sendsms(GatewayUserName(ctx.gatewayKind, ctx.userName, ctx.ckey), ctx.password, QString(), QString());
+    }
+    gw.clearsmsbasket();
+    if (recordTried && record == AnsweredRecord::None) {
         logLine(ctx, messageName(gelenid, GSMNo) +
                          QStringLiteral(": yanıt gönderilmedi, yanıt kaydı yazılamadı (program yeniden başladığında "
                                         "yanıtlanacak): ") +
                          recordError);
         return AnswerResult::NotRecorded;
     }
-    const QString reply =
-        gw.sendsms(GatewayUserName(ctx.gatewayKind, ctx.userName, ctx.ckey), ctx.password, QString(), QString());
-    gw.clearsmsbasket();
     const GatewaySendReply sent = ParseSendReply(reply);
     if (!sent.accepted) {
         // Sent without an answer: the gateway may have taken it, so it is not sent again.
@@ -360,7 +394,10 @@ AnswerResult sendAnswer(InteractiveContext &ctx, const QString &GSMNo, const QSt
             mayBeOut ? QStringLiteral(" (istek gitti, yanıt gelmedi: yanıt gönderilmiş olabilir)") : QString();
         // Only a gateway code says that nothing went out; any other reply (a proxy's page
         // after the gateway took the request) leaves the answer counted as given.
-        if (!mayBeOut && IsWholeGatewayCode(reply.trimmed())) forgetAnswered(ctx, gelenid, record);
+        if (!mayBeOut && IsWholeGatewayCode(reply.trimmed()))
+            forgetAnswered(ctx, gelenid, record);
+        else
+            keepAnswered(ctx, gelenid, record);
         logLine(ctx, messageName(gelenid, GSMNo) + QStringLiteral(": yanıt ağ geçidince kabul edilmedi, yanıt: ") +
                          ReplyForLog(reply) + maybe);
         return AnswerResult::Refused;

@@ -48,6 +48,8 @@ using ErpQueryRunner = std::function<RecordSet(const QString &sql)>;
 // kept. A runner may call `work` again after a busy database.
 using LocalWriteRunner = std::function<bool(const std::function<void(QSqlDatabase &)> &work, QString &error)>;
 
+struct StoredMessage;
+
 struct InteractiveContext {
     Gateway *gateway = nullptr;
     // The gateway account as the settings loader left it.
@@ -67,6 +69,9 @@ struct InteractiveContext {
     // Asked before the poll and before every answer: true stops the cycle there (the fetched
     // messages are stored all the same, the rest are not answered). None: never stops.
     std::function<bool()> stopRequested;
+    // Written in the transaction that records a message as answered, just before its answer's
+    // request goes out: kept together with that record or not at all (none: nothing more).
+    std::function<void(QSqlDatabase &, const StoredMessage &)> withAnswerRecord;
 
     // ERP results fetched by value during the running cycle, and the prepared rule lookups
     // (InteractiveStart drops both at its start and end).

@@ -144,7 +144,7 @@ private:
                         const QVector<Contact> &contacts, const QDateTime &runAt);
     int fillBasket(const GreetingPart &part, const QString &text, const QVector<Contact> &contacts);
     PartResult partAccepted(const GreetingPart &part, const GatewaySendReply &parsed, bool stopped);
-    PartResult partNotSent(const GreetingPart &part, const QString &reply, bool stopped);
+    PartResult partNotSent(const GreetingPart &part, const QString &reply, bool stopped, bool recorded);
     static QString partKey(const QString &day, const QString &code, const QString &kind);
 
     KovasetLog &m_log;

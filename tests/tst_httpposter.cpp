@@ -65,6 +65,8 @@ private slots:
     void bytesOfABrokenReplyStay();
     void stopTest_data();
     void stopTest();
+    void beforeSendRunsOnlyOnceConnected_data();
+    void beforeSendRunsOnlyOnceConnected();
 };
 
 void TestHttpPoster::postsUtf8XmlBody()
@@ -411,6 +413,94 @@ void TestHttpPoster::stopTest()
     // Gone with its scope: the next exchange of this thread runs to its answer.
     FakeHttpServer answering([](const FakeRequest &) { return FakeReply::text(QStringLiteral("tamam")); });
     QCOMPARE(HttpPoster::post(answering.url(QStringLiteral("/")), QStringLiteral("<x/>")), QStringLiteral("tamam"));
+}
+
+void TestHttpPoster::beforeSendRunsOnlyOnceConnected_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("step"); // "go", "hold" (returns false), "throw"
+    QTest::addColumn<bool>("written"); // the body written in pieces while it is sent
+    QTest::addColumn<bool>("ran");
+    QTest::addColumn<PostOutcome>("expected");
+    QTest::addColumn<int>("expectedRequests");
+    for (const bool written : {false, true}) {
+        const char *how = written ? ", body written while sent" : "";
+        QTest::addRow("answered%s", how) << "answer"
+                                         << "go" << written << true << PostOutcome::Answered << 1;
+        QTest::addRow("reads the body, never answers%s", how)
+            << "silent"
+            << "go" << written << true << PostOutcome::SentNoAnswer << 1;
+        QTest::addRow("refused port%s", how) << "refused"
+                                             << "go" << written << false << PostOutcome::NotSent << 0;
+        QTest::addRow("connect hangs%s", how) << "backlog"
+                                              << "go" << written << false << PostOutcome::NotSent << 0;
+        QTest::addRow("step holds it back%s", how) << "answer"
+                                                   << "hold" << written << true << PostOutcome::NotSent << 0;
+    }
+    QTest::newRow("step throws") << "answer"
+                                 << "throw" << false << true << PostOutcome::NotSent << 0;
+}
+
+// The before-send step runs once, with the connection made and nothing of the request
+// written yet; a request that never connects never runs it, and a step that refuses leaves
+// the peer without a request.
+void TestHttpPoster::beforeSendRunsOnlyOnceConnected()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, step);
+    QFETCH(bool, written);
+    QFETCH(bool, ran);
+    QFETCH(PostOutcome, expected);
+    QFETCH(int, expectedRequests);
+    FakeHttpServer server([kind](const FakeRequest &) {
+        if (kind == QLatin1String("silent")) return FakeReply::silent();
+        return FakeReply::text(QStringLiteral("ID:7"));
+    });
+    FullBacklogListener backlog;
+    QVERIFY(backlog.isListening());
+    HttpPoster::setTimeouts(1000, 20000);
+    HttpPoster::setLowSpeedSeconds(1);
+    QString url = server.url(QStringLiteral("/sms/com.strova"));
+    if (kind == QLatin1String("refused")) url = FakeHttpServer::refusedUrl();
+    if (kind == QLatin1String("backlog")) url = backlog.url(QStringLiteral("/sms/com.strova"));
+
+    const QByteArray body = QStringLiteral("<MainmsgBody>%1</MainmsgBody>").arg(QString(5000, 'a')).toUtf8();
+    qsizetype at = 0;
+    int bodyBytesBeforeStep = -1;
+    const HttpPoster::BodyWriter writer = [&](char *to, size_t room) {
+        const size_t n = std::min({room, size_t(7), size_t(body.size() - at)});
+        std::memcpy(to, body.constData() + at, n);
+        at += qsizetype(n);
+        return n;
+    };
+    int runs = 0;
+    int requestsAtStep = -1;
+    PostResult r;
+    {
+        HttpPoster::ScopedBeforeSend before([&]() -> bool {
+            ++runs;
+            requestsAtStep = server.requestCount();
+            bodyBytesBeforeStep = int(at);
+            if (step == QLatin1String("throw")) throw std::runtime_error("record failed");
+            return step == QLatin1String("go");
+        });
+        r = written ? HttpPoster::exchangeWritten(url, body.size(), writer)
+                    : HttpPoster::exchange(url, QString::fromUtf8(body));
+    }
+    QCOMPARE(r.outcome, expected);
+    QCOMPARE(runs, ran ? 1 : 0);
+    QCOMPARE(server.requestCount(), expectedRequests);
+    QCOMPARE(r.heldBack, step != QLatin1String("go"));
+    if (ran) {
+        QCOMPARE(requestsAtStep, 0);
+        QCOMPARE(bodyBytesBeforeStep, 0);
+    }
+    if (r.heldBack) QCOMPARE(r.error, QStringLiteral("request held back before it was sent"));
+
+    // Gone with its scope: the next exchange of this thread does not run it.
+    FakeHttpServer answering([](const FakeRequest &) { return FakeReply::text(QStringLiteral("tamam")); });
+    QCOMPARE(HttpPoster::post(answering.url(QStringLiteral("/")), QStringLiteral("<x/>")), QStringLiteral("tamam"));
+    QCOMPARE(runs, ran ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestHttpPoster)

@@ -156,6 +156,8 @@ private slots:
     void leftMessagesWaitForTheWholeJournal_data();
     void leftMessagesWaitForTheWholeJournal();
     void answerWithoutItsRecordIsLeftForTheStart();
+    void answerRecordedOnlyOnceConnected_data();
+    void answerRecordedOnlyOnceConnected();
 };
 
 void TestInteractiveCycle::initTestCase()
@@ -1111,6 +1113,75 @@ void TestInteractiveCycle::answerWithoutItsRecordIsLeftForTheStart()
     QCOMPARE(AnswerLeftMessages(rig.ctx).accepted, 1);
     QCOMPARE(rig.sendBodies(), QStringList{sendBody("5321000001", "Tesekkurler")});
     QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_bekleyen").toInt(), 0);
+}
+
+void TestInteractiveCycle::answerRecordedOnlyOnceConnected_data()
+{
+    QTest::addColumn<QString>("gateway");  // "answers", "silent", "refused", "hangs"
+    QTest::addColumn<bool>("recordFails"); // neither the table nor the journal takes the record
+    QTest::addColumn<int>("sends");        // answer requests the gateway read
+    QTest::addColumn<int>("joinedRuns");   // the write joined to the record's transaction
+    QTest::addColumn<int>("recordsLeft");  // "may have gone out" records after the cycle
+    QTest::addColumn<int>("answerRows");
+    QTest::newRow("accepted") << "answers" << false << 1 << 1 << 0 << 1;
+    QTest::newRow("read, never answered: may have gone out") << "silent" << false << 1 << 1 << 1 << 0;
+    QTest::newRow("connection refused: nothing recorded") << "refused" << false << 0 << 0 << 0 << 0;
+    QTest::newRow("connect hangs: nothing recorded") << "hangs" << false << 0 << 0 << 0 << 0;
+    QTest::newRow("record not written: request held back") << "answers" << true << 0 << 1 << 0 << 0;
+}
+
+// A message is recorded as answered only once the gateway is connected, just before the
+// answer's request goes, with the caller's joined write in the same transaction; a request
+// that never connects leaves no record, and one whose record cannot be written never goes.
+void TestInteractiveCycle::answerRecordedOnlyOnceConnected()
+{
+    QFETCH(QString, gateway);
+    QFETCH(bool, recordFails);
+    QFETCH(int, sends);
+    QFETCH(int, joinedRuns);
+    QFETCH(int, recordsLeft);
+    QFETCH(int, answerRows);
+    CycleRig rig;
+    rig.fx.exec("CREATE TABLE tst_joined (gelenid INTEGER)");
+    FullBacklogListener backlog;
+    QVERIFY(backlog.isListening());
+    HttpPoster::setTimeouts(1000, 20000);
+    HttpPoster::setLowSpeedSeconds(1);
+    if (gateway == QLatin1String("silent")) rig.gateway.queueReply(QStringLiteral("1"), FakeReply::silent());
+    if (gateway == QLatin1String("refused")) rig.client.setUrl(FakeHttpServer::refusedUrl());
+    if (gateway == QLatin1String("hangs")) rig.client.setUrl(backlog.url());
+    if (recordFails) QVERIFY(QDir().mkpath(AcceptedWriteJournalPath()));
+    rig.service.queueUnread("905321000001", "Merhaba");
+
+    int runs = 0;
+    int requestsAtJoin = -1;
+    qint64 recordAtJoin = -1;
+    rig.ctx.withAnswerRecord = [&](QSqlDatabase &db, const StoredMessage &message) {
+        ++runs;
+        requestsAtJoin = rig.gateway.requestCount();
+        QSqlQuery q = SqlExec(db, "SELECT gelenid FROM tbl_int_yanitlanan");
+        recordAtJoin = q.next() ? q.value(0).toLongLong() : 0;
+        if (recordFails) throw OrvekError(QStringLiteral("joined write failed"));
+        SqlExec(db, "INSERT INTO tst_joined (gelenid) VALUES (?)", {message.id});
+    };
+    const CycleOutcome out = InteractiveStart(rig.ctx);
+    QCOMPARE(out.stored, 1);
+    QCOMPARE(rig.sendBodies().size(), sends);
+    QCOMPARE(runs, joinedRuns);
+    const qint64 id = rig.fx.scalar("SELECT id FROM tbl_int_msgbox").toLongLong();
+    if (runs > 0) {
+        QCOMPARE(requestsAtJoin, 0);
+        QCOMPARE(recordAtJoin, id);
+    }
+    QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_yanitlanan").toInt(), recordsLeft);
+    QCOMPARE(rig.fx.scalar("SELECT count(*) FROM tbl_int_donus").toInt(), answerRows);
+    // The joined row stays exactly when the request went out.
+    QCOMPARE(rig.table("SELECT gelenid FROM tst_joined"), sends > 0 ? QStringList{QString::number(id)} : QStringList{});
+    const QString log = rig.log.join('\n');
+    if (recordFails) {
+        QVERIFY2(log.contains(QStringLiteral("yanıt gönderilmedi, yanıt kaydı yazılamadı")), qPrintable(log));
+        QVERIFY(QDir().rmdir(AcceptedWriteJournalPath()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestInteractiveCycle)

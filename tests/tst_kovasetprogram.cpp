@@ -79,6 +79,7 @@ private slots:
     void noGreetingTwiceAcrossAKill();
     void mainProgramThatStartedItFreesItsLock_data();
     void mainProgramThatStartedItFreesItsLock();
+    void everyStoredMessageAnsweredOnceAcrossAKill_data();
     void everyStoredMessageAnsweredOnceAcrossAKill();
     void filesOfAReadOnlyDatabaseOpenUpWithIt();
     void noAnswerTwiceWhileAnotherProgramHoldsTheJournal();
@@ -403,24 +404,30 @@ void TestKovasetProgram::noGreetingTwiceAcrossAKill_data()
 {
     QTest::addColumn<int>("heldRequest"); // the gateway reads it and never answers; 0: none
     QTest::addColumn<bool>("beforeTheRun");
-    QTest::newRow("killed before its run") << 0 << true;
-    QTest::newRow("killed between the 1st part's request and its rows") << 1 << false;
-    QTest::newRow("killed between the 3rd part's request and its rows") << 3 << false;
-    QTest::newRow("killed after the run") << 0 << false;
+    QTest::addColumn<bool>("connectHangs"); // the gateway takes no connection until the kill
+    QTest::newRow("killed before its run") << 0 << true << false;
+    QTest::newRow("killed while the 1st part's request is connecting") << 0 << false << true;
+    QTest::newRow("killed between the 1st part's request and its rows") << 1 << false << false;
+    QTest::newRow("killed between the 3rd part's request and its rows") << 3 << false << false;
+    QTest::newRow("killed after the run") << 0 << false << false;
 }
 
 // A run of four parts (two companies, two kinds) in a second process, killed with SIGKILL at
 // a point of the run, then started again on the same day: across both processes every part
 // reaches the gateway exactly once. A part whose request was out when the process died is
-// not sent again, and the restart says so.
+// not sent again, and the restart says so; a part whose request never connected is sent by
+// the restart.
 void TestKovasetProgram::noGreetingTwiceAcrossAKill()
 {
     QFETCH(int, heldRequest);
     QFETCH(bool, beforeTheRun);
+    QFETCH(bool, connectHangs);
     const QDate day(2026, 12, 10);
     KovasetFolder k;
     FakeGateway gateway;
-    k.setUpGreetings(day, 1, gateway.url());
+    FullBacklogListener unreachable;
+    QVERIFY(unreachable.isListening());
+    k.setUpGreetings(day, 1, connectHangs ? unreachable.url() : gateway.url());
     for (int i = 1; i < heldRequest; ++i) gateway.queueReply(QStringLiteral("1"), QStringLiteral("ID: 90%1").arg(i));
     if (heldRequest > 0) gateway.queueReply(QStringLiteral("1"), FakeReply::silent());
     const QString helperPath = QCoreApplication::applicationDirPath() + QStringLiteral("/kovaset-days");
@@ -432,6 +439,9 @@ void TestKovasetProgram::noGreetingTwiceAcrossAKill()
         QCOMPARE(first.readLine().trimmed(), QByteArray("ready"));
     } else if (heldRequest > 0) {
         QTRY_COMPARE_WITH_TIMEOUT(gateway.requestCount(), heldRequest, 30000);
+    } else if (connectHangs) {
+        // Kovaset waits 15 s for a connection; it is killed well inside that.
+        QTRY_COMPARE_WITH_TIMEOUT(unreachable.pendingConnects(), 1, 10000);
     } else {
         QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitCode(), 0);
@@ -439,7 +449,12 @@ void TestKovasetProgram::noGreetingTwiceAcrossAKill()
     if (first.state() != QProcess::NotRunning && first.processId() > 0) ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(KovasetFolder::ended(first));
     const int sentBefore = gateway.requestCount();
-    QCOMPARE(sentBefore, beforeTheRun ? 0 : heldRequest > 0 ? heldRequest : 4);
+    QCOMPARE(sentBefore, beforeTheRun || connectHangs ? 0 : heldRequest > 0 ? heldRequest : 4);
+    if (connectHangs) {
+        QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_kovaset_parca")).toInt(), 0);
+        k.setGateway(gateway.url());
+        k.closeDb();
+    }
 
     QProcess &again = k.startProgram(helperPath, args);
     QVERIFY(again.waitForFinished(30000));
@@ -506,19 +521,31 @@ void TestKovasetProgram::mainProgramThatStartedItFreesItsLock()
     QTRY_VERIFY_WITH_TIMEOUT(k.countInLog(QStringLiteral("Kovaset sona erdi")) == 1, 30000);
 }
 
+void TestKovasetProgram::everyStoredMessageAnsweredOnceAcrossAKill_data()
+{
+    QTest::addColumn<bool>("connectHangs");
+    QTest::newRow("killed while the gateway holds the 15th answer") << false;
+    QTest::newRow("killed while the 1st answer's request is connecting") << true;
+}
+
 // The first interactive cycle (a minute after the start) stores a list of 40 messages and
-// answers them in order; the gateway holds the 15th answer's request and the process is
-// killed with SIGKILL there. The next start answers the rest at once: across both processes
-// every message reaches the gateway exactly once, the held one included (its request was
-// out, so it counts as given), and every accepted answer is tied to its message.
+// answers them in order; the process is killed with SIGKILL while the gateway holds the 15th
+// answer's request, or while the first answer's request waits for a gateway that takes no
+// connection. The next start answers the rest at once: across both processes every message
+// reaches the gateway exactly once, the held one included (its request was out, so it counts
+// as given), the one that never connected answered by the restart, and every accepted answer
+// is tied to its message.
 void TestKovasetProgram::everyStoredMessageAnsweredOnceAcrossAKill()
 {
+    QFETCH(bool, connectHangs);
     const int messages = 40;
-    const int held = 15;
+    const int held = connectHangs ? 0 : 15;
     KovasetFolder k;
     FakeGateway gateway;
     FakeGathwin service;
-    k.setGateway(gateway.url());
+    FullBacklogListener unreachable;
+    QVERIFY(unreachable.isListening());
+    k.setGateway(connectHangs ? unreachable.url() : gateway.url());
     k.setErpServer(QStringLiteral("x"));
     k.setUpInteractive();
     QStringList numbers;
@@ -527,7 +554,7 @@ void TestKovasetProgram::everyStoredMessageAnsweredOnceAcrossAKill()
         service.queueUnread(QStringLiteral("90") + numbers.last(), QStringLiteral("Mesaj %1").arg(i));
     }
     for (int i = 1; i < held; ++i) gateway.queueReply(QStringLiteral("1"), QStringLiteral("ID: 70%1").arg(i));
-    gateway.queueReply(QStringLiteral("1"), FakeReply::silent());
+    if (held > 0) gateway.queueReply(QStringLiteral("1"), FakeReply::silent());
     const auto sends = [&gateway] {
         QStringList out;
         for (const QString &b : gateway.bodies())
@@ -540,19 +567,25 @@ void TestKovasetProgram::everyStoredMessageAnsweredOnceAcrossAKill()
     k.closeDb();
 
     QProcess &first = k.startProgram(program, {service.url()});
-    QTRY_COMPARE_WITH_TIMEOUT(sends().size(), held, 150000);
+    if (connectHangs)
+        QTRY_COMPARE_WITH_TIMEOUT(unreachable.pendingConnects(), 1, 150000);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(sends().size(), held, 150000);
     ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(KovasetFolder::ended(first));
     QCOMPARE(sends().size(), held);
     QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_msgbox")).toInt(), messages);
+    // Only an answer whose request went out is recorded as given.
+    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_yanitlanan")).toInt(), held > 0 ? 1 : 0);
+    if (connectHangs) k.setGateway(gateway.url());
     k.closeDb();
 
+    const int rows = held > 0 ? messages - 1 : messages;
     QProcess &again = k.startProgram(program, {service.url()});
     QTRY_COMPARE_WITH_TIMEOUT(sends().size(), messages, 30000);
     // The gateway has the last request once it is counted; its reply and rows come after, and
     // a stop signal before them would abort that request.
-    QTRY_COMPARE_WITH_TIMEOUT(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_donus")).toInt(), messages - 1,
-                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_donus")).toInt(), rows, 30000);
     k.closeDb();
     ::kill(pid_t(again.processId()), SIGTERM);
     QVERIFY(KovasetFolder::ended(again));
@@ -562,18 +595,17 @@ void TestKovasetProgram::everyStoredMessageAnsweredOnceAcrossAKill()
     sent.sort();
     QCOMPARE(sent, numbers);
     QCOMPARE(service.readCount(), messages);
-    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_donus")).toInt(), messages - 1);
+    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_donus")).toInt(), rows);
     QCOMPARE(k.scalar(QStringLiteral("SELECT count(DISTINCT gelenid) FROM tbl_int_donus d WHERE EXISTS (SELECT 1 "
                                      "FROM tbl_int_msgbox m WHERE m.id = d.gelenid)"))
                  .toInt(),
-             messages - 1);
+             rows);
     // The held answer may have gone out: counted as given, with no row.
     QCOMPARE(k.scalar(QStringLiteral("SELECT group_concat(gsmno) FROM tbl_int_msgbox m WHERE NOT EXISTS (SELECT 1 "
                                      "FROM tbl_int_donus d WHERE d.gelenid = m.id)"))
                  .toString(),
-             QStringLiteral("90") + numbers.at(held - 1));
-    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_giden WHERE msg_tip = 'Interaktif SMS'")).toInt(),
-             messages - 1);
+             held > 0 ? QStringLiteral("90") + numbers.at(held - 1) : QString());
+    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_giden WHERE msg_tip = 'Interaktif SMS'")).toInt(), rows);
     QVERIFY2(k.logText().contains(QStringLiteral("Yanıtlanmamış %1 gelen mesaj yanıtlanıyor.").arg(messages - held)),
              qPrintable(k.logText().right(2000)));
 }

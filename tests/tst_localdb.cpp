@@ -59,6 +59,8 @@ private slots:
     void transactionKeepsAllOrNothing_data();
     void transactionKeepsAllOrNothing();
     void transactionOnALockedDatabase();
+    void deferredSyncOnlyForItsScope_data();
+    void deferredSyncOnlyForItsScope();
     void paramsWithApostrophes();
     void setParamOfMissingNameAddsNothing();
     void saveAccountSettingsKeepsOtherAccount();
@@ -363,6 +365,47 @@ void TestLocalDb::transactionKeepsAllOrNothing()
     // The connection has left the transaction: the next one begins and commits.
     InLocalTransaction([](QSqlDatabase &db) { SqlExec(db, "INSERT INTO t_parent VALUES (5)"); });
     QCOMPARE(fx.scalar("SELECT count(*) FROM t_parent WHERE id = 5").toInt(), 1);
+}
+
+void TestLocalDb::deferredSyncOnlyForItsScope_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("inside"); // the connection's synchronous level inside the scope
+    QTest::addColumn<int>("after");
+    QTest::newRow("WAL file, full sync") << "wal" << 1 << 2;
+    QTest::newRow("rollback journal: full sync kept") << "delete" << 2 << 2;
+    QTest::newRow("connection at NORMAL already") << "normal" << 1 << 1;
+    QTest::newRow("inside an open transaction") << "transaction" << 2 << 2;
+}
+
+// A scope commits without a sync of its own only on a WAL file, and gives the connection its
+// level back: the writes after it (an accepted send's rows) keep their full sync.
+void TestLocalDb::deferredSyncOnlyForItsScope()
+{
+    QFETCH(QString, state);
+    QFETCH(int, inside);
+    QFETCH(int, after);
+    ProgramFolderFixture fx;
+    if (state == QLatin1String("delete")) {
+        fx.exec("PRAGMA journal_mode = DELETE");
+        DropConnections();
+    }
+    OpenLocalDb();
+    const auto level = [] {
+        QSqlQuery q = SqlExec(LocalDb(), "PRAGMA synchronous");
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    QCOMPARE(level(), 2);
+    if (state == QLatin1String("normal")) SqlExec(LocalDb(), "PRAGMA synchronous = NORMAL");
+    if (state == QLatin1String("transaction")) SqlExec(LocalDb(), "BEGIN IMMEDIATE");
+    {
+        const ScopedDeferredSync deferred;
+        QCOMPARE(level(), inside);
+        if (state != QLatin1String("transaction"))
+            InLocalTransaction([](QSqlDatabase &db) { SqlExec(db, "UPDATE tbl_param SET deger = 'x' WHERE 0"); });
+    }
+    QCOMPARE(level(), after);
+    if (state == QLatin1String("transaction")) SqlExec(LocalDb(), "ROLLBACK");
 }
 
 void TestLocalDb::transactionOnALockedDatabase()

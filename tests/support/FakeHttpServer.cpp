@@ -1,5 +1,6 @@
 #include "tests/support/FakeHttpServer.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QSslServer>
@@ -518,6 +519,10 @@ FullBacklogListener::FullBacklogListener()
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
         m_fillers.append(fd);
+        sockaddr_in local{};
+        socklen_t localLen = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLen) == 0)
+            m_fillerPorts.append(ntohs(local.sin_port));
     }
     QThread::msleep(100); // let the fillers' handshakes finish
     m_port = ntohs(addr.sin_port);
@@ -532,4 +537,21 @@ FullBacklogListener::~FullBacklogListener()
 QString FullBacklogListener::url(const QString &path) const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port) + path;
+}
+
+int FullBacklogListener::pendingConnects() const
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (m_port == 0 || !table.open(QIODevice::ReadOnly)) return 0;
+    int pending = 0;
+    // "sl local_address rem_address st ...": addresses as hex "IP:PORT", state 02 is SYN_SENT.
+    table.readLine();
+    for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 4 || f.at(3) != "02") continue;
+        const quint16 remote = quint16(f.at(2).mid(f.at(2).indexOf(':') + 1).toUInt(nullptr, 16));
+        const quint16 local = quint16(f.at(1).mid(f.at(1).indexOf(':') + 1).toUInt(nullptr, 16));
+        if (remote == m_port && !m_fillerPorts.contains(local)) ++pending;
+    }
+    return pending;
 }

@@ -144,9 +144,13 @@ public:
 
     bool isListening() const { return m_port != 0; }
     QString url(const QString &path = QString()) const;
+    // Connections to the port still waiting for their handshake, made by anyone but the object
+    // (read from /proc/net/tcp): a client that is inside its connect now.
+    int pendingConnects() const;
 
 private:
     int m_listener = -1;
     QVector<int> m_fillers; // connections that fill the accept queue
+    QVector<quint16> m_fillerPorts;
     quint16 m_port = 0;
 };
