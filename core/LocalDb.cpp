@@ -208,8 +208,14 @@ void openErpStandIn(QSqlDatabase &db, const QString &folder, const QString &data
 
 QString valueText(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
+// Straight on the SQLite connection when there is one: a transaction with a wait of its own
+// sets it twice, and a statement each time would cost more than some transactions it serves.
 void setBusyTimeout(const QSqlDatabase &db, int ms)
 {
+    if (sqlite3 *h = sqliteHandle(db)) {
+        sqlite3_busy_timeout(h, ms);
+        return;
+    }
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
 }

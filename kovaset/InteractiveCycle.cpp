@@ -293,10 +293,9 @@ void keepAnswered(const InteractiveContext &ctx, const StoredMessage &message, A
         ctx, [&row](QSqlDatabase &db) { InsertJournalRow(db, row); }, error);
 }
 
-// The two rows of an accepted answer, in one transaction; the record made before the
-// request goes with them, the answer row saying the same from now on.
+// The two rows of an accepted answer, in one transaction.
 AcceptedWriteResult writeAnswerRows(const InteractiveContext &ctx, const QString &msgid, const QString &mesaj,
-                                    const QString &company, const StoredMessage &message, AnsweredRecord record)
+                                    const QString &company, const StoredMessage &message)
 {
     const QString tarih = ToIsoText(nowOf(ctx));
     QString kind = GatewayKindText(ctx.gatewayKind);
@@ -322,14 +321,10 @@ AcceptedWriteResult writeAnswerRows(const InteractiveContext &ctx, const QString
         answer.idColumn = QStringLiteral("gelenid");
         answer.refersTo = message.journalKey;
     }
-    const bool forget = record == AnsweredRecord::Table && message.id > 0;
-    return WriteAfterAcceptedSend(
-        [&rows, &message, forget](QSqlDatabase &db) {
-            InsertJournalRows(db, rows);
-            if (forget)
-                SqlExec(db, QStringLiteral("DELETE FROM %1 WHERE gelenid = ?").arg(kAnsweredTable), {message.id});
-        },
-        rows);
+    // The record made before the request stays: the answer row says the same from now on, and
+    // the loop drops the records of its answers in one write at its end (the next start drops
+    // those a crash left).
+    return WriteAfterAcceptedSend([&rows](QSqlDatabase &db) { InsertJournalRows(db, rows); }, rows);
 }
 
 QString messageName(const StoredMessage &message, const QString &GSMNo)
@@ -402,7 +397,7 @@ AnswerResult sendAnswer(InteractiveContext &ctx, const QString &GSMNo, const QSt
                          ReplyForLog(reply) + maybe);
         return AnswerResult::Refused;
     }
-    switch (writeAnswerRows(ctx, sent.messageId, CrLfToBlank(text), company, gelenid, record)) {
+    switch (writeAnswerRows(ctx, sent.messageId, CrLfToBlank(text), company, gelenid)) {
     case AcceptedWriteResult::Written:
         return AnswerResult::Accepted;
     case AcceptedWriteResult::Journaled:
@@ -915,22 +910,28 @@ void recordNoAnswer(const InteractiveContext &ctx, const StoredMessage &message,
         logLine(ctx, messageName(message, GSMNo) + QStringLiteral(": yanıtsız bırakıldığı kaydedilemedi: ") + error);
 }
 
-// The waiting rows of the messages the loop has decided on go (an answer's own rows say so
-// already). One transaction, no disk sync of its own.
-void dropDecided(const InteractiveContext &ctx, const QVector<qint64> &ids)
+// The waiting rows of the messages the loop has decided on go, and the records of the
+// answers whose rows are written (those rows say the same). One transaction, no disk sync of
+// its own.
+void dropDecided(const InteractiveContext &ctx, const QVector<qint64> &ids, const QVector<qint64> &answered)
 {
-    if (ids.isEmpty()) return;
+    if (ids.isEmpty() && answered.isEmpty()) return;
     QString error;
     unsyncedWrite(
         ctx,
-        [&ids](QSqlDatabase &db) {
-            QSqlQuery q(db);
-            if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE gelenid = ?").arg(kWaitingTable)))
-                throw OrvekError(q.lastError().text());
-            for (const qint64 id : ids) {
-                q.bindValue(0, id);
-                if (!q.exec()) throw OrvekError(q.lastError().text());
-            }
+        [&](QSqlDatabase &db) {
+            const auto dropAll = [&db](const QString &table, const QVector<qint64> &from) {
+                if (from.isEmpty()) return;
+                QSqlQuery q(db);
+                if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE gelenid = ?").arg(table)))
+                    throw OrvekError(q.lastError().text());
+                for (const qint64 id : from) {
+                    q.bindValue(0, id);
+                    if (!q.exec()) throw OrvekError(q.lastError().text());
+                }
+            };
+            dropAll(kWaitingTable, ids);
+            dropAll(kAnsweredTable, answered);
         },
         error);
 }
@@ -943,6 +944,7 @@ void answerMessages(InteractiveContext &ctx, const QVector<GathwinMessage> &mess
 {
     if (mode != QLatin1String("1") && mode != QLatin1String("2")) return;
     QVector<qint64> decided;
+    QVector<qint64> answered;
     for (int i = 0; i < messages.size(); ++i) {
         const GathwinMessage &m = messages.at(i);
         if (NormalizeGsmNumber(m.gsmno).isEmpty()) {
@@ -970,12 +972,13 @@ void answerMessages(InteractiveContext &ctx, const QVector<GathwinMessage> &mess
         if (r == AnswerResult::Accepted || r == AnswerResult::Journaled || r == AnswerResult::AcceptedNotLogged)
             ++out.accepted;
         if (r == AnswerResult::Refused) ++out.refused;
+        if (r == AnswerResult::Accepted && stored.at(i).id > 0) answered.append(stored.at(i).id);
         // Without its record the answer was not tried: the message waits for the next start.
         if (r == AnswerResult::NotRecorded) continue;
         if (r == AnswerResult::NotSent || r == AnswerResult::Refused) recordNoAnswer(ctx, stored.at(i), m.gsmno);
         if (stored.at(i).id > 0) decided.append(stored.at(i).id);
     }
-    dropDecided(ctx, decided);
+    dropDecided(ctx, decided, answered);
 }
 
 void keepAndAnswer(InteractiveContext &ctx, const QVector<GathwinMessage> &messages, const QString &mode,
@@ -1050,12 +1053,17 @@ void readLeftMessages(const QDateTime &now, QVector<GathwinMessage> &messages, Q
 
 // Drops the waiting rows that leave nothing to answer: decided ones, those of messages
 // answered, gone or older than a day, and, when the start answers nothing (`all`), every
-// one. False, with the reason in `error`, when they could not be dropped.
+// one; with them the records of answers whose rows are written (a crash before the loop's
+// end left them). False, with the reason in `error`, when they could not be dropped.
 bool dropWaitingRows(const InteractiveContext &ctx, const QDateTime &now, bool all, QString &error)
 {
     return unsyncedWrite(
         ctx,
         [&](QSqlDatabase &db) {
+            if (SqlTableExists(db, kAnsweredTable))
+                SqlExec(db, QStringLiteral("DELETE FROM %1 WHERE EXISTS (SELECT 1 FROM tbl_int_donus d WHERE "
+                                           "d.gelenid = %1.gelenid)")
+                                .arg(kAnsweredTable));
             if (!SqlTableExists(db, kWaitingTable)) return;
             if (all) {
                 SqlExec(db, QStringLiteral("DELETE FROM %1").arg(kWaitingTable));

@@ -576,7 +576,10 @@ void TestKovasetProgram::everyStoredMessageAnsweredOnceAcrossAKill()
     QCOMPARE(sends().size(), held);
     QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_msgbox")).toInt(), messages);
     // Only an answer whose request went out is recorded as given.
-    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_yanitlanan")).toInt(), held > 0 ? 1 : 0);
+    QCOMPARE(k.scalar(QStringLiteral("SELECT count(*) FROM tbl_int_yanitlanan y WHERE NOT EXISTS (SELECT 1 FROM "
+                                     "tbl_int_donus d WHERE d.gelenid = y.gelenid)"))
+                 .toInt(),
+             held > 0 ? 1 : 0);
     if (connectHangs) k.setGateway(gateway.url());
     k.closeDb();
 
