@@ -97,8 +97,7 @@ void RecipientHandOver(RecipientWindow &window)
     startProgress(rows.rowCount());
 
     RecipientMergeHooks hooks;
-    if (window.hasDuplicateOption())
-        hooks.duplicateTest = [w = &window] { return !w->duplicatesAllowed(); };
+    if (window.hasDuplicateOption()) hooks.duplicateTest = [w = &window] { return !w->duplicatesAllowed(); };
     hooks.take = [screen](QStringView gsmNo, QStringView mesaj, int count) {
         screen->appendRecipient(gsmNo, mesaj);
         screen->setAddedCount(count);

@@ -272,12 +272,12 @@ void TestAcceptedWrites::replacingRowTakesThePlaceOfItsKey()
 namespace {
 // How an answer row that refers to a journaled message reaches the tables.
 enum class Referring {
-    SameReplay,       // both lines in one journal
-    LaterReplay,      // the message written by a replay before the answer was journaled
-    WrittenDirectly,  // the answer written straight in after that replay
-    StillInJournal,   // written straight in while the message waits: journaled as well
-    ReferredRowLost,  // the message's line never came
-    OldLine,          // a line of the earlier format, without a reference
+    SameReplay,      // both lines in one journal
+    LaterReplay,     // the message written by a replay before the answer was journaled
+    WrittenDirectly, // the answer written straight in after that replay
+    StillInJournal,  // written straight in while the message waits: journaled as well
+    ReferredRowLost, // the message's line never came
+    OldLine,         // a line of the earlier format, without a reference
 };
 } // namespace
 Q_DECLARE_METATYPE(Referring)

@@ -782,9 +782,9 @@ void TestKovasetGreetings::unclearReplyTriedThreeTimesADay()
     Greetings g;
     if (olderFile) g.folder.exec(QStringLiteral("DROP TABLE tbl_kovaset_deneme"));
     for (const int day : {10, 11})
-        g.erp->addContact(QStringLiteral("01"), person(QStringLiteral("K%1").arg(day), QStringLiteral("S"),
-                                                       QStringLiteral("532"), QStringLiteral("12345%1").arg(day),
-                                                       QDate(1980, 12, day)));
+        g.erp->addContact(QStringLiteral("01"),
+                          person(QStringLiteral("K%1").arg(day), QStringLiteral("S"), QStringLiteral("532"),
+                                 QStringLiteral("12345%1").arg(day), QDate(1980, 12, day)));
     g.settings(QStringLiteral("01"), QStringLiteral("1"), QStringLiteral("D [##Adi##]"), QStringLiteral("0"),
                QString());
     g.gateway.setReply(QStringLiteral("1"), reply);

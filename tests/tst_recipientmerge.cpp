@@ -410,7 +410,7 @@ void TestRecipientMerge::longListDropsItsDuplicates()
     int expected = 0;
     for (int i = 0; i < kRows; ++i) {
         if (QString::number(i).endsWith(QLatin1String("13"))) continue; // filtered out
-        if (i % 700 == 699) continue;                                     // the number of row 7
+        if (i % 700 == 699) continue;                                   // the number of row 7
         // The number of the row before, unless that row was filtered out.
         if (i % 50 == 49 && !QString::number(i - 1).endsWith(QLatin1String("13"))) continue;
         ++expected;
