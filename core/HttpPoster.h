@@ -54,6 +54,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <utility>
 
 enum class PostOutcome { Answered, NotSent, SentNoAnswer };
 
@@ -68,6 +69,20 @@ struct PostResult {
     // first bytes of one too large). Decode with decodeBody(body, charset).
     QByteArray body;
     QByteArray charset; // the reply's charset parameter, lower case ("" when none)
+};
+
+// A per-thread hook (a stop test, a before-send step) set for the life of a scope: `Set`
+// installs it, and the hook it replaced comes back when the scope ends.
+template <typename Hook, Hook (*Set)(Hook)>
+class ScopedThreadHook {
+public:
+    explicit ScopedThreadHook(Hook hook) : m_previous(Set(std::move(hook))) {}
+    ~ScopedThreadHook() { Set(std::move(m_previous)); }
+    ScopedThreadHook(const ScopedThreadHook &) = delete;
+    ScopedThreadHook &operator=(const ScopedThreadHook &) = delete;
+
+private:
+    Hook m_previous;
 };
 
 class HttpPoster {
@@ -99,32 +114,14 @@ public:
     // exchange: it must be quick and must not make an exchange itself.
     using StopTest = std::function<bool()>;
     static StopTest setStopTest(StopTest test);
-    class ScopedStopTest {
-    public:
-        explicit ScopedStopTest(StopTest test) : m_previous(setStopTest(std::move(test))) {}
-        ~ScopedStopTest() { setStopTest(std::move(m_previous)); }
-        ScopedStopTest(const ScopedStopTest &) = delete;
-        ScopedStopTest &operator=(const ScopedStopTest &) = delete;
-
-    private:
-        StopTest m_previous;
-    };
+    using ScopedStopTest = ScopedThreadHook<StopTest, &HttpPoster::setStopTest>;
 
     // The before-send step of the exchanges made on the calling thread from now on (an empty
     // one removes it); returns the one it replaces. It runs on that thread inside the exchange,
     // with the connection open: it must not make an exchange itself.
     using BeforeSend = std::function<bool()>;
     static BeforeSend setBeforeSend(BeforeSend step);
-    class ScopedBeforeSend {
-    public:
-        explicit ScopedBeforeSend(BeforeSend step) : m_previous(setBeforeSend(std::move(step))) {}
-        ~ScopedBeforeSend() { setBeforeSend(std::move(m_previous)); }
-        ScopedBeforeSend(const ScopedBeforeSend &) = delete;
-        ScopedBeforeSend &operator=(const ScopedBeforeSend &) = delete;
-
-    private:
-        BeforeSend m_previous;
-    };
+    using ScopedBeforeSend = ScopedThreadHook<BeforeSend, &HttpPoster::setBeforeSend>;
 
     // Reply bytes as text, the way an answered reply is decoded: UTF-8 (a byte order mark
     // dropped) unless the charset names windows-1254, ISO-8859-9 or ISO-8859-1.
