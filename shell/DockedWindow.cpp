@@ -34,6 +34,7 @@ void DockedWindow::Show()
     if (WorkForms::isUnloaded(this)) return;
     show();
     raise();
+    if (frmMDIForm) emit frmMDIForm->WorkWindowShown(this);
     if (!m_activated) {
         m_activated = true;
         Form_Activate();

@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -37,6 +38,26 @@ protected:
         return QTreeWidget::selectionCommand(index, event);
     }
 };
+
+// The leaves of the windows the navigation opens, by window name; a tabbed window has one
+// per tab.
+const QHash<QString, QStringList> &windowLeaves()
+{
+    static const QHash<QString, QStringList> leaves{
+        {QStringLiteral("frmRapor"),
+         {QStringLiteral("RapMesaj"), QStringLiteral("RapTarih"), QStringLiteral("RapNumara")}},
+        {QStringLiteral("frmAyarlar"),
+         {QStringLiteral("HesapAyar"), QStringLiteral("Kovaset"), QStringLiteral("Interaktif")}},
+        {QStringLiteral("frmInteractiveSMS"), {QStringLiteral("GelenMesaj"), QStringLiteral("GeriDonus")}},
+        {QStringLiteral("frmBakiyeGonder"), {QStringLiteral("BakiyeGonder")}},
+        {QStringLiteral("frmGrupMesaj"), {QStringLiteral("GrupMesaj")}},
+        {QStringLiteral("frmYetkiliMesaj"), {QStringLiteral("YetkiliMesaj")}},
+        {QStringLiteral("frmChkMesaj"), {QStringLiteral("ChkMesaj")}},
+        {QStringLiteral("frmHizliMesaj"), {QStringLiteral("HizliMesaj")}},
+        {QStringLiteral("frmSablonlar"), {QStringLiteral("Sablonlar")}},
+    };
+    return leaves;
+}
 
 bool isOpenKey(const QKeyEvent *e)
 {
@@ -81,6 +102,11 @@ frmAna::frmAna(frmMDI *mainWindow) : QWidget(mainWindow->workArea()), m_mdi(main
     TreeView1->viewport()->installEventFilter(this);
     // Enter and Space on a node do what a click does.
     TreeView1->installEventFilter(this);
+    // A work window shown by anyone (also the send screen showing the reports) takes the
+    // highlight to its leaf.
+    connect(m_mdi, &frmMDI::WorkWindowShown, this, [this](QWidget *window) {
+        if (window != m_leafWindow) ShowLeafOf(window);
+    });
     WorkForms::adopt(this);
 }
 
@@ -285,7 +311,7 @@ DockedWindow *frmAna::ShowWorkForm(const QString &name)
     return w;
 }
 
-void frmAna::ShowTabbed(const QString &name, short Sekme, const QStringList &leaves)
+void frmAna::ShowTabbed(const QString &name, short Sekme)
 {
     QPointer<DockedWindow> w = ShowWorkForm(name);
     if (!w || WorkForms::isUnloaded(w)) {
@@ -293,23 +319,34 @@ void frmAna::ShowTabbed(const QString &name, short Sekme, const QStringList &lea
         return;
     }
     auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("SSTab1"));
-    if (!tabs) {
-        ShowLeaf(w, leaves.value(0));
-        return;
-    }
-    if (Sekme >= 0 && Sekme < tabs->count()) tabs->setCurrentIndex(Sekme);
-    // Each tab has a leaf of its own: the highlight follows the tab the operator is on.
-    ShowLeaf(w, leaves.value(tabs->currentIndex()));
-    QPointer<DockedWindow> window = w;
-    connect(tabs, &QTabWidget::currentChanged, this, [this, window, leaves](int index) {
-        if (window && window == m_leafWindow && !WorkForms::isUnloaded(window)) ShowLeaf(window, leaves.value(index));
-    });
+    if (tabs && Sekme >= 0 && Sekme < tabs->count()) tabs->setCurrentIndex(Sekme);
+    ShowLeafOf(w);
 }
 
-void frmAna::ShowPlain(const QString &name, const QString &leaf)
+void frmAna::ShowPlain(const QString &name)
 {
     DockedWindow *w = ShowWorkForm(name);
-    ShowLeaf(w && !WorkForms::isUnloaded(w) ? w : nullptr, leaf);
+    if (w && !WorkForms::isUnloaded(w))
+        ShowLeafOf(w);
+    else
+        ShowLeaf(nullptr, QString());
+}
+
+void frmAna::ShowLeafOf(QWidget *window)
+{
+    // Work windows are named after their class (a stand-in of a test after the window it stands for).
+    const QStringList leaves = windowLeaves().value(window->objectName());
+    if (leaves.isEmpty()) return;
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+    ShowLeaf(window, leaves.value(tabs ? tabs->currentIndex() : 0));
+    // Each tab has a leaf of its own: the highlight follows the tab the operator is on.
+    if (!tabs || tabs->property("followedByTree").toBool()) return;
+    tabs->setProperty("followedByTree", true);
+    QPointer<QWidget> followed = window;
+    connect(tabs, &QTabWidget::currentChanged, this, [this, followed, leaves](int index) {
+        if (followed && followed == m_leafWindow && !WorkForms::isUnloaded(followed))
+            ShowLeaf(followed, leaves.value(index));
+    });
 }
 
 void frmAna::NavigateBrowser(DockedWindow *browserWindow)
@@ -345,26 +382,15 @@ void frmAna::ShowOwnPage(const QString &address)
     ShowLeaf(nullptr, QString());
 }
 
-void frmAna::RaporlarGoster(short Sekme)
-{
-    ShowTabbed(QStringLiteral("frmRapor"), Sekme,
-               {QStringLiteral("RapMesaj"), QStringLiteral("RapTarih"), QStringLiteral("RapNumara")});
-}
-void frmAna::AyarlarGoster(short Sekme)
-{
-    ShowTabbed(QStringLiteral("frmAyarlar"), Sekme,
-               {QStringLiteral("HesapAyar"), QStringLiteral("Kovaset"), QStringLiteral("Interaktif")});
-}
-void frmAna::InteraktifGoster(short Sekme)
-{
-    ShowTabbed(QStringLiteral("frmInteractiveSMS"), Sekme, {QStringLiteral("GelenMesaj"), QStringLiteral("GeriDonus")});
-}
-void frmAna::BakiyeGonderGoster() { ShowPlain(QStringLiteral("frmBakiyeGonder"), QStringLiteral("BakiyeGonder")); }
-void frmAna::GrupMesajGoster() { ShowPlain(QStringLiteral("frmGrupMesaj"), QStringLiteral("GrupMesaj")); }
-void frmAna::YetkiliMesajGoster() { ShowPlain(QStringLiteral("frmYetkiliMesaj"), QStringLiteral("YetkiliMesaj")); }
-void frmAna::ChkMesajGoster() { ShowPlain(QStringLiteral("frmChkMesaj"), QStringLiteral("ChkMesaj")); }
-void frmAna::HizliMesajGoster() { ShowPlain(QStringLiteral("frmHizliMesaj"), QStringLiteral("HizliMesaj")); }
-void frmAna::SablonlarGoster() { ShowPlain(QStringLiteral("frmSablonlar"), QStringLiteral("Sablonlar")); }
+void frmAna::RaporlarGoster(short Sekme) { ShowTabbed(QStringLiteral("frmRapor"), Sekme); }
+void frmAna::AyarlarGoster(short Sekme) { ShowTabbed(QStringLiteral("frmAyarlar"), Sekme); }
+void frmAna::InteraktifGoster(short Sekme) { ShowTabbed(QStringLiteral("frmInteractiveSMS"), Sekme); }
+void frmAna::BakiyeGonderGoster() { ShowPlain(QStringLiteral("frmBakiyeGonder")); }
+void frmAna::GrupMesajGoster() { ShowPlain(QStringLiteral("frmGrupMesaj")); }
+void frmAna::YetkiliMesajGoster() { ShowPlain(QStringLiteral("frmYetkiliMesaj")); }
+void frmAna::ChkMesajGoster() { ShowPlain(QStringLiteral("frmChkMesaj")); }
+void frmAna::HizliMesajGoster() { ShowPlain(QStringLiteral("frmHizliMesaj")); }
+void frmAna::SablonlarGoster() { ShowPlain(QStringLiteral("frmSablonlar")); }
 
 void OnLineServislerGoster()
 {

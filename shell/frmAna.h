@@ -69,14 +69,17 @@ private:
     void openByKey(const QString &key);
     // Steps 1 to 3 of every show procedure; nullptr when the window does not exist.
     DockedWindow *ShowWorkForm(const QString &name);
-    // A show procedure with its leaf; a tabbed window names one leaf per tab.
-    void ShowPlain(const QString &name, const QString &leaf);
-    void ShowTabbed(const QString &name, short Sekme, const QStringList &leaves);
+    // A show procedure with its leaf (a tabbed window: the leaf of its tab).
+    void ShowPlain(const QString &name);
+    void ShowTabbed(const QString &name, short Sekme);
     void NavigateBrowser(DockedWindow *browserWindow);
     // Highlights the leaf of the window just opened (none for an empty key or no window) and
     // shows it; the highlight goes when that window goes.
     void ShowLeaf(QWidget *window, const QString &key);
     void LeafWindowGone(QObject *window);
+    // ShowLeaf with the leaf of `window`'s class and current tab, the highlight following its
+    // tabs from now on; nothing for a window without a leaf.
+    void ShowLeafOf(QWidget *window);
 
     void AyarlarGoster(short Sekme);
     void InteraktifGoster(short Sekme);

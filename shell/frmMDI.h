@@ -78,6 +78,8 @@ public:
 signals:
     // The main window was resized; the docked windows lay themselves out.
     void Resize();
+    // A docked work window was shown (whoever showed it).
+    void WorkWindowShown(QWidget *window);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

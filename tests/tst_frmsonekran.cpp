@@ -13,6 +13,7 @@
 #include "shell/DockedWindow.h"
 #include "shell/OffThread.h"
 #include "shell/WorkArea.h"
+#include "shell/frmAna.h"
 #include "shell/frmMDI.h"
 #include "tests/support/Controls.h"
 #include "tests/support/FakeGateway.h"
@@ -569,6 +570,8 @@ void TestFrmSonEkran::acceptedSendEndToEnd()
     QVERIFY(report);
     QVERIFY(report->isVisible());
     QCOMPARE(report->frmMDIForm.data(), fx.main.mdi());
+    // The navigation tree marks the report's leaf, though the screen, not the tree, showed it.
+    QCOMPARE(fx.main.ana()->OpenLeaf(), QStringLiteral("RapMesaj"));
     QVERIFY(!WorkForms::isLoaded<frmSonEkran>());
     QVERIFY(!WorkForms::isLoaded<frmChkMesaj>());
     MainWindowFixture::flushDeletes();
